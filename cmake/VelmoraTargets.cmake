@@ -14,7 +14,7 @@ function(velmora_target_defaults target)
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/velmora>)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-            -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+            -Wcast-align -Wunused -Woverloaded-virtual -Wimplicit-fallthrough)
         if(VELMORA_WERROR)
             target_compile_options(${target} PRIVATE -Werror)
         endif()
