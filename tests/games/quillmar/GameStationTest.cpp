@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -9,15 +10,16 @@ namespace {
 
 using namespace Quillmar;
 
+// A station body of `length` bytes (cut short when below the head's 34): seat 0 has 5 hu, seat 3 has -1 hu.
 std::vector<std::uint8_t> Head(std::uint8_t station, std::size_t length)
 {
-    std::vector<std::uint8_t> body(length, 0);
+    std::vector<std::uint8_t> body(std::max<std::size_t>(length, 34), 0);
     body[0] = station;
-    body[2] = 5;     // seat 0: 5 hu
-    body[26] = 0xFF; // seat 3: −1 hu, all eight bytes
-    for (int i = 27; i < 34; ++i) {
-        body[static_cast<std::size_t>(i)] = 0xFF;
+    body[2] = 5;
+    for (std::size_t i = 26; i < 34; ++i) {
+        body[i] = 0xFF;
     }
+    body.resize(length);
     return body;
 }
 
