@@ -2,12 +2,12 @@
 
 #include "common/Market.h"
 #include "common/QMLog.h"
+#include "common/QMSettings.h"
 #include "engine/FileUtils.h"
 #include "engine/FrameLoop.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -134,29 +134,15 @@ QMDesktopChannel::QMDesktopChannel() : QMDesktopChannel(Options{}) {}
 
 QMDesktopChannel::Options QMDesktopChannel::optionsFromSettings()
 {
+    const QMSettings& settings = QMSettings::getInstance();
     Options options;
-    auto text = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-    };
-    if (auto code = text("VELMORA_DESKTOP_LOGIN_CODE")) {
-        options.loginCode = *code;
-    }
-    if (auto pay = text("VELMORA_DESKTOP_PAY")) {
-        if (*pay == "failed") {
-            options.payOutcome = PayOutcome::Failed;
-        } else if (*pay == "none") {
-            options.payOutcome = PayOutcome::NoAnswer;
-        } else {
-            options.payOutcome = PayOutcome::Paid;
-        }
-    }
-    if (auto share = text("VELMORA_DESKTOP_SHARE")) {
-        options.shareSucceeds = !(*share == "0" || *share == "false");
-    }
-    if (auto photo = text("VELMORA_DESKTOP_PHOTO")) {
-        options.photoPath = *photo;
-    }
+    options.loginCode = settings.getString(kLoginCodeSetting, options.loginCode);
+    const std::string pay = settings.getString(
+        kPaySetting, "paid", [](std::string_view v) { return v == "paid" || v == "failed" || v == "none"; });
+    options.payOutcome =
+        pay == "failed" ? PayOutcome::Failed : (pay == "none" ? PayOutcome::NoAnswer : PayOutcome::Paid);
+    options.shareSucceeds = settings.getBool(kShareSetting, true);
+    options.photoPath = settings.getString(kPhotoSetting, "");
     options.voice = openSdlVoiceDevice();
     return options;
 }

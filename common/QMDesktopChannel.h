@@ -24,6 +24,7 @@
 // Thread safety: UI thread only. Lifetime: answers already posted do not need the channel any more.
 
 #include "common/QMHostChannel.h"
+#include "common/QMSettings.h"
 #include "common/QMVoiceDevice.h"
 
 #include <cstdint>
@@ -65,8 +66,17 @@ public:
     QMDesktopChannel();
     explicit QMDesktopChannel(Options options);
 
-    // The options of the desktop host from the deployment settings (see the settings table of the README).
+    // The options of the desktop host from the deployment settings (file key / environment variable):
+    //   desktop_login_code / VELMORA_DESKTOP_LOGIN_CODE   the code "Login" answers (empty: logins fail)
+    //   desktop_pay / VELMORA_DESKTOP_PAY                 "paid" (default), "failed" or "none"
+    //   desktop_share / VELMORA_DESKTOP_SHARE             whether shares succeed (default true)
+    //   desktop_photo / VELMORA_DESKTOP_PHOTO             the picture "getphoto" answers (default none)
+    // and the SDL voice device when an audio device exists.
     static Options optionsFromSettings();
+    static constexpr QMSettings::Name kLoginCodeSetting{"desktop_login_code", "VELMORA_DESKTOP_LOGIN_CODE"};
+    static constexpr QMSettings::Name kPaySetting{"desktop_pay", "VELMORA_DESKTOP_PAY"};
+    static constexpr QMSettings::Name kShareSetting{"desktop_share", "VELMORA_DESKTOP_SHARE"};
+    static constexpr QMSettings::Name kPhotoSetting{"desktop_photo", "VELMORA_DESKTOP_PHOTO"};
 
     bool pay(const std::string& identifier, const std::string& description) override;
     bool login(const std::string& channel) override;

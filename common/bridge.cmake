@@ -40,7 +40,7 @@ endif()
 list(TRANSFORM _velmora_bridge_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
 velmora_library(bridge CLIENT
     SOURCES ${_velmora_bridge_sources}
-    DEPS velmora_log velmora_engine_core
+    DEPS velmora_config velmora_log velmora_engine_core
     PRIVATE_DEPS ${_velmora_bridge_sdl})
 target_compile_definitions(velmora_bridge PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
 if(VELMORA_HAS_JNI AND NOT ANDROID)

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,62 @@ TEST(DesktopChannelWav, RefusesFilesThatAreNotItsFormat)
     EXPECT_FALSE(corrupt(43, 0x7F)); // data longer than the file
     EXPECT_FALSE(QMDesktopChannel::readWav(std::vector<std::uint8_t>(wav.begin(), wav.begin() + 43), samples, rate));
     EXPECT_FALSE(QMDesktopChannel::readWav({}, samples, rate));
+}
+
+} // namespace
+
+namespace {
+
+// Sets environment variables for one case and puts the old values back afterwards.
+class ScopedEnvironment
+{
+public:
+    explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values)
+    {
+        for (auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        QM::QMSettings::getInstance().reload();
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        QM::QMSettings::getInstance().reload();
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(DesktopChannelSettings, OptionsFollowTheDeploymentSettings)
+{
+    ScopedEnvironment env({{"VELMORA_SETTINGS", "/nonexistent/velmora-settings.json"},
+                           {"VELMORA_DESKTOP_LOGIN_CODE", "bot-code"},
+                           {"VELMORA_DESKTOP_PAY", "none"},
+                           {"VELMORA_DESKTOP_SHARE", "0"},
+                           {"VELMORA_DESKTOP_PHOTO", "/tmp/head.png"},
+                           {"SDL_AUDIODRIVER", "dummy"}});
+    const QMDesktopChannel::Options options = QMDesktopChannel::optionsFromSettings();
+    EXPECT_EQ(options.loginCode, "bot-code");
+    EXPECT_EQ(options.payOutcome, QMDesktopChannel::PayOutcome::NoAnswer);
+    EXPECT_FALSE(options.shareSucceeds);
+    EXPECT_EQ(options.photoPath, "/tmp/head.png");
+}
+
+TEST(DesktopChannelSettings, AnUnknownPaymentOutcomeFallsBackToPaid)
+{
+    ScopedEnvironment env({{"VELMORA_SETTINGS", "/nonexistent/velmora-settings.json"},
+                           {"VELMORA_DESKTOP_PAY", "free"},
+                           {"SDL_AUDIODRIVER", "dummy"}});
+    EXPECT_EQ(QMDesktopChannel::optionsFromSettings().payOutcome, QMDesktopChannel::PayOutcome::Paid);
 }
 
 } // namespace
