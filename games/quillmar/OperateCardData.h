@@ -21,8 +21,9 @@ struct OperateCardData
     std::uint8_t bOperateCard = 0; // the card the group is named after (taken card; repeated card of kan/ti/sao/pao)
     WireInt32 iOperateType{};      // tagOperateTypeEnum
     std::uint8_t bCardCount = 0;   // valid bytes in bCardList (2 to 4)
-    std::uint8_t bCardList[kMaxGroupCards] = {kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot}; // empty bytes 0xFF
-    std::uint8_t bReserved = 0;                                                                // 0; never read
+    // the group's cards; empty bytes 0xFF
+    std::uint8_t bCardList[kMaxGroupCards] = {kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot};
+    std::uint8_t bReserved = 0;          // 0; never read
     std::uint8_t bProvideSeat = kNoSeat; // logic seat whose card was taken, 255 if none
 
     // The group as it is drawn, into out[0..3] (out must hold 4 bytes). out is filled with 0xFF and receives the first
