@@ -55,7 +55,14 @@ FileUtils& FileUtils::shared()
     return instance;
 }
 
-FileUtils::FileUtils() : root_(defaultRoot()), paths_{""} {}
+FileUtils::FileUtils() : root_(defaultRoot()), paths_{""}
+{
+#ifdef VELMORA_GENERATED_RESOURCES
+    if (statIs(VELMORA_GENERATED_RESOURCES, true)) {
+        extraRoots_.emplace_back(VELMORA_GENERATED_RESOURCES);
+    }
+#endif
+}
 
 void FileUtils::setSearchPaths(std::vector<std::string> paths)
 {
@@ -91,6 +98,20 @@ std::string FileUtils::resourceRoot() const
     return root_;
 }
 
+void FileUtils::addResourceRoot(const std::string& root)
+{
+    std::lock_guard lock(mutex_);
+    if (!root.empty()) {
+        extraRoots_.push_back(root);
+    }
+}
+
+std::vector<std::string> FileUtils::extraResourceRoots() const
+{
+    std::lock_guard lock(mutex_);
+    return extraRoots_;
+}
+
 std::string FileUtils::resolveLocked(const std::string& name, bool directory) const
 {
     if (name.empty()) {
@@ -100,10 +121,22 @@ std::string FileUtils::resolveLocked(const std::string& name, bool directory) co
         return statIs(name, directory) ? name : std::string();
     }
     for (const auto& path : paths_) {
-        std::string base = isAbsolute(path) ? path : join(root_, path);
-        std::string candidate = join(base, name);
+        if (isAbsolute(path)) {
+            std::string candidate = join(path, name);
+            if (statIs(candidate, directory)) {
+                return candidate;
+            }
+            continue;
+        }
+        std::string candidate = join(join(root_, path), name);
         if (statIs(candidate, directory)) {
             return candidate;
+        }
+        for (const auto& extra : extraRoots_) {
+            candidate = join(join(extra, path), name);
+            if (statIs(candidate, directory)) {
+                return candidate;
+            }
         }
     }
     return {};

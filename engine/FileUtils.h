@@ -33,6 +33,10 @@ public:
     // the source tree this program was built from, else the current directory.
     void setResourceRoot(const std::string& root);
     std::string resourceRoot() const;
+    // Further folders that relative search paths also hang from, searched after the resource root for each search
+    // path in turn. By default the folder of the pictures that the build's asset tool generated, when it exists.
+    void addResourceRoot(const std::string& root);
+    std::vector<std::string> extraResourceRoots() const;
 
     // Full path of the first search-path match of a file, or the empty text.
     std::string fullPathForFilename(const std::string& name) const;
@@ -56,6 +60,7 @@ private:
 
     mutable std::mutex mutex_;
     std::string root_;
+    std::vector<std::string> extraRoots_;
     std::vector<std::string> paths_;
     std::string resourceKey_;
 };

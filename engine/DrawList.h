@@ -1,0 +1,81 @@
+#pragma once
+// The draw list: what one frame shows, as a flat list of commands in drawing order, in design coordinates.
+//
+// The director builds it from the running scene only when something changed since the last build (any change of a
+// node marks the scene changed), so an idle frame does no drawing work at all. The software renderer turns a list
+// into pixels: the window backend on each changed frame, the headless backend only when a screenshot is asked for.
+//
+// Commands: a textured quad (a sprite, a label), a solid quad (a colour layer), a solid polygon (a drawn shape), and
+// clip push/pop (a rectangle, a polygon, or the opaque pixels of a textured quad) that limit what the commands
+// between them may touch.
+//
+// Thread safety: UI thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Color.h"
+#include "engine/Geometry.h"
+#include "engine/Ptr.h"
+
+namespace engine {
+
+class Texture;
+struct VisitState;
+
+struct DrawCommand
+{
+    enum class Kind : std::uint8_t
+    {
+        TexturedQuad,
+        SolidQuad,
+        SolidPolygon,
+        ClipQuad,
+        ClipPolygon,
+        ClipTexturedQuad,
+        ClipPop,
+    };
+
+    Kind kind = Kind::SolidQuad;
+    Color4B color;        // modulation (textured) or fill colour; alpha includes the displayed opacity
+    Vec2 corners[4];      // bottom left, bottom right, top right, top left
+    Rect source;          // texture pixels, origin top left
+    Ptr<Texture> texture; // textured kinds
+    std::uint32_t firstPoint = 0;
+    std::uint32_t pointCount = 0;
+};
+
+class DrawList
+{
+public:
+    std::vector<DrawCommand> commands;
+    std::vector<Vec2> points; // polygon vertices, referenced by firstPoint / pointCount
+
+    void clear()
+    {
+        commands.clear();
+        points.clear();
+    }
+};
+
+class DrawListBuilder
+{
+public:
+    explicit DrawListBuilder(DrawList& list) : list_(list) {}
+
+    // `local` is the rectangle in the node's space that the picture covers.
+    void addTexturedQuad(const Ptr<Texture>& texture, const Rect& source, const Rect& local, const VisitState& state);
+    void addSolidQuad(const Rect& local, Color4B color, const VisitState& state);
+    void addSolidPolygon(const std::vector<Vec2>& local, Color4B color, const VisitState& state);
+    void pushClipQuad(const Rect& local, const VisitState& state);
+    void pushClipPolygon(const std::vector<Vec2>& local, const VisitState& state);
+    void pushClipTexturedQuad(const Ptr<Texture>& texture, const Rect& source, const Rect& local,
+                              const VisitState& state);
+    void popClip();
+
+private:
+    void quadCorners(DrawCommand& cmd, const Rect& local, const VisitState& state);
+    DrawList& list_;
+};
+
+} // namespace engine

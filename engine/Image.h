@@ -1,0 +1,49 @@
+#pragma once
+// A picture in memory: 8-bit RGBA, straight alpha, rows from the top.
+//
+// Decoding goes through the installed image codec (engine/Media.h): the SDL build decodes PNG and JPEG with
+// SDL2_image; the core alone decodes the uncompressed PNGs our asset tool writes and, for any other PNG or JPEG,
+// still reads the picture's size from its header (probeSize), so layout works the same in every build.
+//
+// Thread safety: plain values; decode() and probeSize() may run on any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Color.h"
+
+namespace engine {
+
+struct Image
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba; // width * height * 4 bytes
+
+    Image() = default;
+    Image(int w, int h, Color4B fill = {0, 0, 0, 0});
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    Color4B pixel(int x, int y) const;
+    void setPixel(int x, int y, Color4B c);
+
+    // Decodes PNG or JPEG data; none when the data is no picture this build can decode.
+    static std::optional<Image> decode(const std::uint8_t* data, std::size_t size);
+    // Width and height from a PNG or JPEG header, without decoding.
+    struct Dimensions
+    {
+        int width;
+        int height;
+    };
+    static std::optional<Dimensions> probeSize(const std::uint8_t* data, std::size_t size);
+
+    // PNG bytes of this picture (empty on failure).
+    std::vector<std::uint8_t> encodePng() const;
+    // Writes a PNG file atomically (a temporary file renamed into place). False on failure.
+    bool savePng(const std::string& path) const;
+};
+
+} // namespace engine
