@@ -99,7 +99,15 @@ private:
         if (it != effects_.end()) {
             return it->second;
         }
-        Mix_Chunk* chunk = Mix_LoadWAV(clip.path.c_str());
+        // The stream is opened and closed here rather than handed over (freesrc): SDL_mixer 2.6 does not free a
+        // handed-over stream when the file is too short to be recognised.
+        SDL_RWops* stream = SDL_RWFromFile(clip.path.c_str(), "rb");
+        if (stream == nullptr) {
+            QM::QMLog::logDebug("audio: SDL cannot open %s: %s", clip.name.c_str(), SDL_GetError());
+            return nullptr;
+        }
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+        SDL_RWclose(stream);
         if (chunk == nullptr) {
             QM::QMLog::logDebug("audio: SDL cannot load %s: %s", clip.name.c_str(), Mix_GetError());
             return nullptr;
