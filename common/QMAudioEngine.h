@@ -14,9 +14,15 @@
 // - stopBackgroundMusic forgets the current name, so the same music can be started again afterwards.
 // - Missing sound files are skipped by the engine's player (logged once per name).
 //
-// Lifetime: a process-wide singleton made on first getInstance(); destroyInstance() stops the music.
+// Background and foreground: it is the AppLifecycle's background music (AppLifecycle::setBackgroundMusic), which
+// pauses it in the background and resumes it in the foreground only while the music switch is on.
+//
+// Lifetime: a process-wide singleton made on first getInstance(); destroyInstance() stops the music. Whoever handed
+// the instance to AppLifecycle hands it a null pointer before destroying it.
 //
 // Thread safety: UI thread only.
+
+#include "common/AppLifecycle.h"
 
 #include <string>
 
@@ -27,7 +33,7 @@ class UserDefaults;
 
 namespace QM {
 
-class QMAudioEngine
+class QMAudioEngine final : public AppLifecycle::IBackgroundMusic
 {
 public:
     static constexpr const char* kMusicKey = "music";
@@ -39,8 +45,8 @@ public:
 
     void playBackgroundMusic(const char* fileName, bool loop = true);
     void stopBackgroundMusic(bool releaseData = false);
-    void pauseBackgroundMusic();
-    void resumeBackgroundMusic();
+    void pauseBackgroundMusic() override;
+    void resumeBackgroundMusic() override;
     // The callers use pitch 1, pan 0 and gain 1.
     void playEffect(const char* fileName, bool loop = false, float pitch = 1.0f, float pan = 0.0f, float gain = 1.0f);
 
@@ -51,6 +57,7 @@ public:
 
     void setSwitchOfMusic(bool on);
     bool getSwitchOfMusic() const { return musicOn_; }
+    bool isMusicOn() const override { return musicOn_; }
     void setSwitchOfEffect(bool on);
     bool getSwitchOfEffect() const { return effectOn_; }
     // 0: standard Mandarin voices ("PTH"), any other value: the regional voices ("YXH").

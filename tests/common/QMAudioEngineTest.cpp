@@ -1,6 +1,9 @@
 #include "common/QMAudioEngine.h"
 
+#include "common/AppLifecycle.h"
 #include "engine/AudioHeadless.h"
+#include "engine/Configuration.h"
+#include "engine/FrameLoop.h"
 #include "engine/AudioPlayer.h"
 #include "engine/UserDefaults.h"
 #include "tests/engine/AudioTestFiles.h"
@@ -87,6 +90,28 @@ TEST_F(QMAudioEngineTest, BackgroundAndForegroundPauseAndResumeTheMusic)
     EXPECT_FALSE(engine::AudioPlayer::shared().isMusicPlaying());
     audio().resumeBackgroundMusic();
     EXPECT_TRUE(engine::AudioPlayer::shared().isMusicPlaying());
+}
+
+// The host going to the background pauses the music; coming back resumes it only while the music switch is on.
+TEST_F(QMAudioEngineTest, LifecyclePausesInTheBackgroundAndResumesOnlyWithTheSwitchOn)
+{
+    engine::FrameLoop loop;
+    engine::Configuration configuration;
+    QM::AppLifecycle lifecycle(loop, configuration);
+    lifecycle.setBackgroundMusic(&audio());
+    audio().playBackgroundMusic(kTableMusic, true);
+
+    lifecycle.enterBackground();
+    EXPECT_FALSE(engine::AudioPlayer::shared().isMusicPlaying());
+    lifecycle.enterForeground();
+    EXPECT_TRUE(engine::AudioPlayer::shared().isMusicPlaying());
+
+    audio().setSwitchOfMusic(false);
+    audio().pauseBackgroundMusic(); // what the settings dialog does when it turns the music off
+    lifecycle.enterBackground();
+    lifecycle.enterForeground();
+    EXPECT_FALSE(engine::AudioPlayer::shared().isMusicPlaying());
+    lifecycle.setBackgroundMusic(nullptr);
 }
 
 TEST_F(QMAudioEngineTest, VolumesReachThePlayer)

@@ -13,4 +13,4 @@ velmora_test_suite(velmora_http_tests
 
 velmora_test_suite(velmora_audio_engine_tests
     SOURCES QMAudioEngineTest.cpp
-    DEPS velmora_audio_engine)
+    DEPS velmora_audio_engine velmora_config)
