@@ -1,0 +1,75 @@
+#include "network/QMMemPool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace QM {
+
+QMMemPool::QMMemPool(std::size_t blockSize, std::size_t initialCount, std::size_t maxCount)
+    : blockSize_(blockSize == 0 ? 1 : blockSize), maxCount_(maxCount)
+{
+    if (maxCount_ != 0 && initialCount > maxCount_) {
+        initialCount = maxCount_;
+    }
+    // With a maximum, the free list can never hold more than that: reserving it now means release() never allocates.
+    free_.reserve(maxCount_ != 0 ? maxCount_ : initialCount);
+    for (std::size_t i = 0; i < initialCount; ++i) {
+        free_.push_back(allocateBlock());
+    }
+}
+
+QMMemPool::~QMMemPool()
+{
+    for (void* block : free_) {
+        ::operator delete(block);
+    }
+}
+
+void* QMMemPool::allocateBlock()
+{
+    void* block = ::operator new(blockSize_);
+    std::memset(block, 0, blockSize_);
+    ++created_;
+    return block;
+}
+
+void* QMMemPool::get()
+{
+    std::unique_lock lock(mutex_);
+    if (!free_.empty()) {
+        void* block = free_.back();
+        free_.pop_back();
+        return block;
+    }
+    if (maxCount_ != 0 && created_ >= maxCount_) {
+        lock.unlock();
+        std::fputs("QMMemPool::get QMMemPool exhausted.\n", stdout);
+        std::fflush(stdout);
+        return nullptr;
+    }
+    return allocateBlock();
+}
+
+void QMMemPool::release(void* block)
+{
+    if (block == nullptr) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    free_.push_back(block);
+}
+
+std::size_t QMMemPool::createdCount() const
+{
+    std::lock_guard lock(mutex_);
+    return created_;
+}
+
+std::size_t QMMemPool::freeCount() const
+{
+    std::lock_guard lock(mutex_);
+    return free_.size();
+}
+
+} // namespace QM

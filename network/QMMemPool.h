@@ -1,0 +1,51 @@
+#pragma once
+// QMMemPool: a pool of fixed-size blocks with an optional maximum.
+//
+// Blocks are made on demand up to the maximum and never given back to the system while the pool lives, so once the
+// pool has grown to the working set, get() and release() never allocate. A fresh block is zero-filled. get() hands
+// out the most recently released block first (it is the one most likely still in cache).
+//
+// Thread safety: get() and release() are safe from any thread (one lock). The pool must outlive every block taken
+// from it. Lock order: a caller may hold its own lock (a connection's queue lock) while calling the pool, never the
+// other way round: the pool calls nothing while it holds its lock.
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace QM {
+
+class QMMemPool
+{
+public:
+    // blockSize: bytes per block; initialCount: blocks made now; maxCount: blocks that may exist (0 = no maximum).
+    QMMemPool(std::size_t blockSize, std::size_t initialCount, std::size_t maxCount);
+    // Frees the blocks on the free list (blocks still taken are the takers' to give back first).
+    ~QMMemPool();
+    QMMemPool(const QMMemPool&) = delete;
+    QMMemPool& operator=(const QMMemPool&) = delete;
+
+    // A block of blockSize() bytes, or null when the maximum is reached and none is free; then prints
+    // "QMMemPool::get QMMemPool exhausted." and a line end on the standard output.
+    void* get();
+    // Gives a block back; null is ignored.
+    void release(void* block);
+
+    std::size_t blockSize() const { return blockSize_; }
+    std::size_t maxCount() const { return maxCount_; }
+    // Blocks made so far (free or taken).
+    std::size_t createdCount() const;
+    // Blocks on the free list.
+    std::size_t freeCount() const;
+
+private:
+    void* allocateBlock();
+
+    const std::size_t blockSize_;
+    const std::size_t maxCount_;
+    std::size_t created_ = 0;
+    std::vector<void*> free_; // a stack: the back is the most recently released block
+    mutable std::mutex mutex_;
+};
+
+} // namespace QM

@@ -1,0 +1,184 @@
+#pragma once
+// QMSocketThread: one connection to a server. It owns a QMSocket and one reader thread per open, which connects,
+// waits for data in short waits, cuts the stream into messages (QMStreamCutter), answers the server's probes and
+// queues records and connection events for the UI thread. The UI thread drains the queue with transform() and
+// writes with send().
+//
+// Index
+//   1. States and lifetime
+//   2. UI-thread interface
+//   3. Reader thread (private)
+//
+// 1. States: idle -> connecting (reader in start-up) -> connected (reader looping) -> ending -> idle. A connection
+// object is reused: openWithIp() after the end starts a new reader on a fresh socket.
+//   - close() (deliberate) sets the stop flag, also while connecting, and only shuts the socket down; the reader
+//     sees the flag within one wait, drops a connect that completes after it, closes the descriptor and ends
+//     without queuing anything. The records still queued belong to a connection the session has given up, so close()
+//     discards them.
+//   - The reader is joinable: the destructor stops it, shuts the socket down and joins it, so the object (and the
+//     delegate's wake-up) is freed only after the reader has ended. openWithIp() right after close() joins the
+//     winding-down reader (at most one wait) and starts a new one, so a session can close and reopen at once.
+//   - Only the reader closes the descriptor; a send never writes to a closed or reused descriptor (QMSocket's lock).
+//
+// Thread safety: the public functions are UI thread only, except connected() and takeDroppedInBackground() (any
+// thread). The queue has one lock; the reader holds it while appending a record and while notifying the delegate,
+// the UI thread only while taking one record (never while calling the callable of transform()). Writes from both
+// threads (sends, probe answers) are serialised by the socket's write lock, one whole message at a time.
+
+#include "network/ISocketEventDelegate.h"
+#include "network/QMNetLimits.h"
+#include "network/QMSocket.h"
+#include "network/QMSocketMessage.h"
+#include "network/QMStreamCutter.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace QM {
+
+class QMSocketThread
+{
+public:
+    // delegate: told of every queued record; not owned, must outlive this object.
+    // idleWaits: waits in a row without data after which the connection is dropped (1000 by default).
+    // waitLength: length of one wait for data, and of one slice of the connect wait (16 ms by default).
+    explicit QMSocketThread(ISocketEventDelegate* delegate, int idleWaits = NetLimits::kIdleWaits,
+                            std::chrono::milliseconds waitLength = NetLimits::kWaitLength);
+    // Stops and joins the reader, then releases every queued record.
+    ~QMSocketThread();
+    QMSocketThread(const QMSocketThread&) = delete;
+    QMSocketThread& operator=(const QMSocketThread&) = delete;
+
+    // ---- 2. UI-thread interface ----------------------------------------------------------------------------------
+    // "platform" or "game": chooses which check code answers a probe. Set before the first open.
+    void setTag(const std::string& tag);
+    const std::string& tag() const { return tag_; }
+
+    // Starts a reader that connects to the numeric address and then reads. Does nothing while connected or while a
+    // reader is still connecting. Always returns true: connect failures arrive as records (SocketStatus_Timeout,
+    // SocketStatus_Error).
+    bool openWithIp(const std::string& ip, int port);
+    // The same with a host name, which the reader resolves and tries address by address.
+    bool openWithHost(const std::string& host, int port);
+
+    // Writes one whole message when connected; -1 (nothing written) otherwise or on a write error.
+    int send(const void* bytes, int length);
+    // Ends the connection deliberately (see above). Returns whether it was connected.
+    bool close();
+
+    // Drains the queue on the caller's thread: takes the front record under the queue lock, releases the lock,
+    // calls `handle(QMSocketMessage*)`, gives the record back to the pool; until the queue is found empty. Records
+    // queued meanwhile are drained in the same call. The record is valid only during the call.
+    template <class Handle>
+    void transform(Handle&& handle);
+
+    // True between a successful connect and the end of the connection. Any thread.
+    bool connected() const { return connected_.load(std::memory_order_acquire); }
+    // Whether a game message (main id 180) was dropped under the background rule since the last call; clears it.
+    // Any thread.
+    bool takeDroppedInBackground() { return droppedInBackground_.exchange(false, std::memory_order_acq_rel); }
+    // Whether a reader of this connection exists (started and not yet joined). UI thread.
+    bool hasReader() const { return reader_.joinable(); }
+    // Waits up to `timeout` for the current reader to end by itself or after close(), and joins it. True when no
+    // reader is left. UI thread.
+    bool waitForReaderEnd(std::chrono::milliseconds timeout);
+    // Records waiting in the queue. Any thread (tests).
+    std::size_t queuedCount() const;
+    // Bytes the readers of this object have received so far. Any thread (tests use it to know that a chunk has
+    // arrived before they look for its effect).
+    std::uint64_t receivedBytes() const { return receivedBytes_.load(std::memory_order_acquire); }
+
+private:
+    struct Entry
+    {
+        QMSocketMessage* record = nullptr; // a received message, or null for a connection event
+        emSocketStatus status = SocketStatus_None;
+    };
+    enum class Tag
+    {
+        Other,
+        Platform,
+        Game
+    };
+
+    bool start(const std::string& ip, const std::string& host, int port);
+    bool popFront(Entry& entry);
+    void pushLocked(const Entry& entry);
+    void discardQueueLocked();
+    QMSocketMessage* eventRecord(emSocketStatus status);
+
+    // ---- 3. Reader thread ----------------------------------------------------------------------------------------
+    void readerMain();
+    void onSocketReadThread();
+    bool initSocket();
+    // Hands received bytes to the cutter and classifies what it cuts. False: the connection was lost (no record,
+    // or a broken stream) and has been reported; the reader must end.
+    bool onRead(const std::uint8_t* bytes, std::size_t length);
+    void answerProbe();
+    void endWithEvent(emSocketStatus status);
+    void endWithLostRecord();
+    void clear();
+
+    ISocketEventDelegate* const delegate_;
+    const int idleWaits_;
+    const std::chrono::milliseconds waitLength_;
+    std::string tag_;
+    std::atomic<Tag> tagKind_{Tag::Other};
+
+    // Set by close(), the destructor and the reader's own end; cleared only by openWithIp() once no reader runs.
+    // Changed under queueMutex_ so that "append unless stopped" and "stop and discard" never interleave.
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> droppedInBackground_{false};
+    std::atomic<std::uint64_t> receivedBytes_{0};
+
+    mutable std::mutex queueMutex_;
+    // Ring of queued entries. Records come from a pool of at most 1024, so the ring is sized for that and grows
+    // only if the pool's maximum is raised.
+    std::vector<Entry> ring_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+
+    QMSocket socket_;
+    std::thread reader_;
+    // Set by the reader as its last act, so the UI thread can wait for its end with a time-out before joining.
+    std::mutex endMutex_;
+    std::condition_variable endCondition_;
+    bool readerEnded_ = true;
+    std::string host_; // reader: the name to resolve, empty when connecting to the socket's ip
+
+    // Reader-thread state.
+    QMStreamCutter cutter_;
+    std::vector<std::uint8_t> readBuffer_;
+    // UI-thread state: the record through which transform() hands out a connection event (events never need the
+    // pool, so a lost connection is reported even when every record is taken).
+    QMSocketMessage eventRecord_{};
+};
+
+template <class Handle>
+void QMSocketThread::transform(Handle&& handle)
+{
+    Entry entry;
+    while (popFront(entry)) {
+        if (entry.record != nullptr) {
+            // Give the record back even if the handler leaves by an exception (none should cross a module).
+            struct Release
+            {
+                QMSocketMessage* record;
+                ~Release() { QMSocketMessage::releaseMessage(record); }
+            } release{entry.record};
+            handle(entry.record);
+        } else {
+            handle(eventRecord(entry.status));
+        }
+    }
+}
+
+} // namespace QM
