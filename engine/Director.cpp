@@ -4,7 +4,9 @@
 
 #include "common/QMLog.h"
 #include "engine/ActionManager.h"
+#include "engine/AnimatedSprite.h"
 #include "engine/Animation.h"
+#include "engine/BitmapFont.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
 #include "engine/FrameLoop.h"
@@ -304,6 +306,8 @@ void Director::reset()
         textInput_->detach(client);
     }
     animations_->removeAll();
+    AnimatedSprite::unloadAll();
+    BitmapFont::purge();
     frames_->removeAll();
     textures_->removeAllTextures();
     backend_.reset();

@@ -5,10 +5,10 @@
 #   velmora_engine_sdl  the SDL2 backend (window, mouse as touch, keyboard, 60 fps) and the SDL2_image / SDL2_ttf
 #                       codecs; built when VELMORA_WITH_SDL is ON and SDL2 is found.
 set(VELMORA_ENGINE_SCENE_SOURCES
-    Action.cpp Actions.cpp ActionEase.cpp ActionManager.cpp Animation.cpp
-    Director.cpp DrawList.cpp EventDispatcher.cpp Image.cpp Layer.cpp LayerColor.cpp Media.cpp Node.cpp
-    Scene.cpp SoftwareRenderer.cpp Sprite.cpp SpriteFrameCache.cpp TextInput.cpp Texture.cpp TextureCache.cpp
-    Transition.cpp
+    Action.cpp Actions.cpp ActionEase.cpp ActionManager.cpp AnimatedSprite.cpp Animation.cpp BitmapFont.cpp
+    ClippingNode.cpp Director.cpp DrawList.cpp DrawNode.cpp EventDispatcher.cpp Image.cpp Label.cpp Layer.cpp
+    LayerColor.cpp Media.cpp Node.cpp RenderTexture.cpp Scene.cpp SoftwareRenderer.cpp Sprite.cpp
+    SpriteFrameCache.cpp TextInput.cpp Texture.cpp TextureCache.cpp Transition.cpp
     backend/headless/HeadlessBackend.cpp backend/headless/HeadlessApp.cpp)
 list(TRANSFORM VELMORA_ENGINE_SCENE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
 
@@ -21,3 +21,14 @@ velmora_library(engine CLIENT
 # resources of the source tree.
 set(VELMORA_GENERATED_RESOURCES "${PROJECT_BINARY_DIR}/generated/resources" CACHE INTERNAL "")
 target_compile_definitions(velmora_engine_core PRIVATE VELMORA_GENERATED_RESOURCES="${VELMORA_GENERATED_RESOURCES}")
+
+# The SDL2 backend is a variant chosen here: without SDL the core above is complete on its own (headless).
+if(VELMORA_WITH_SDL)
+    find_package(SDL2 CONFIG REQUIRED)
+    find_package(SDL2_image CONFIG REQUIRED)
+    find_package(SDL2_ttf CONFIG REQUIRED)
+    velmora_library(engine_sdl CLIENT
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlBackend.cpp ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlMedia.cpp
+        DEPS velmora_engine
+        PRIVATE_DEPS SDL2::SDL2 SDL2_image::SDL2_image SDL2_ttf::SDL2_ttf)
+endif()

@@ -61,3 +61,54 @@ private:
 };
 
 } // namespace scenetest
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/FileUtils.h"
+#include "engine/Image.h"
+
+namespace scenetest {
+
+// A folder of resources made by a test, searched first while it lives.
+class TempResources
+{
+public:
+    TempResources()
+    {
+        static std::atomic<int> counter{0};
+        dir_ = std::filesystem::path(::testing::TempDir()) /
+               ("velmora_scene_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        std::filesystem::create_directories(dir_);
+        saved_ = engine::FileUtils::shared().searchPaths();
+        engine::FileUtils::shared().addSearchPath(dir_.string(), true);
+    }
+    ~TempResources()
+    {
+        engine::FileUtils::shared().setSearchPaths(saved_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    void write(const std::string& name, const std::string& content) const
+    {
+        std::filesystem::create_directories((dir_ / name).parent_path());
+        std::ofstream(path(name), std::ios::binary) << content;
+    }
+    // A picture of one colour (with an optional second colour in its right half).
+    void picture(const std::string& name, int w, int h, engine::Color4B colour) const
+    {
+        std::filesystem::create_directories((dir_ / name).parent_path());
+        ASSERT_TRUE(engine::Image(w, h, colour).savePng(path(name)));
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::vector<std::string> saved_;
+};
+
+} // namespace scenetest

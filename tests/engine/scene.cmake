@@ -1,4 +1,12 @@
 # tests/engine/scene.cmake — the scene side of the engine layer, on the headless backend with the manual clock.
 velmora_test_suite(velmora_engine_scene_tests
-    SOURCES NodeTest.cpp ActionsTest.cpp EventDispatcherTest.cpp DirectorTest.cpp
+    SOURCES NodeTest.cpp ActionsTest.cpp EventDispatcherTest.cpp DirectorTest.cpp DrawingTest.cpp
     DEPS velmora_engine)
+
+if(TARGET velmora_engine_sdl)
+    find_package(SDL2 CONFIG REQUIRED)
+    find_package(SDL2_image CONFIG REQUIRED)
+    velmora_test_suite(velmora_engine_sdl_tests
+        SOURCES SdlBackendTest.cpp
+        DEPS velmora_engine_sdl SDL2::SDL2 SDL2_image::SDL2_image)
+endif()

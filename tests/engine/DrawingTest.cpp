@@ -1,0 +1,240 @@
+#include "engine/Label.h"
+
+#include <gtest/gtest.h>
+
+#include "SceneTestSupport.h"
+#include "engine/AnimatedSprite.h"
+#include "engine/ClippingNode.h"
+#include "engine/Director.h"
+#include "engine/DrawNode.h"
+#include "engine/LayerColor.h"
+#include "engine/RenderTexture.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/TextureCache.h"
+#include "engine/backend/headless/HeadlessApp.h"
+
+namespace {
+
+using namespace engine;
+using scenetest::TempResources;
+
+const Color4B kRed{255, 0, 0, 255};
+const Color4B kBlack{0, 0, 0, 255};
+
+class DrawingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scene = Scene::create();
+        app.director().runWithScene(scene);
+    }
+
+    HeadlessApp app;
+    TempResources files;
+    Ptr<Scene> scene;
+};
+
+TEST_F(DrawingTest, SpriteShowsAPictureFileAtItsSize)
+{
+    files.picture("red.png", 40, 20, kRed);
+    auto sprite = Sprite::create("red.png");
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->getContentSize(), Size(40, 20));
+    sprite->setPosition(100, 100);
+    scene->addChild(sprite);
+    Image frame = app.director().renderFrame();
+    EXPECT_EQ(frame.pixel(100, 800 - 100), kRed);        // the centre (the anchor) on screen
+    EXPECT_EQ(frame.pixel(100 + 25, 800 - 100), kBlack); // outside, to the right
+    EXPECT_FALSE(Sprite::create("no/such.png"));
+}
+
+TEST_F(DrawingTest, PictureThatCannotBeDecodedStillLaysOutAtItsHeaderSize)
+{
+    // A JPEG header with a start-of-frame segment: 321 × 123, no image data.
+    const std::string jpeg =
+        std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x7B\x01\x41\x03", 12) + std::string(14, '\0');
+    files.write("photo.jpg", jpeg);
+    auto sprite = Sprite::create("photo.jpg");
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->getContentSize(), Size(321, 123));
+    files.write("text.png", "not a picture");
+    EXPECT_FALSE(Sprite::create("text.png"));
+}
+
+TEST_F(DrawingTest, AtlasFramesAreCutFromTheirPictureAndFramesOutsideItAreRefused)
+{
+    files.picture("cards/PinCard.png", 64, 32, kRed);
+    files.write("cards/PinCard.plist",
+                R"({"format":"velmora-atlas","version":1,"texture":"PinCard.png",
+                    "frames":{"mid0x01.png":[0,0,32,32],"max0x1A.png":[32,0,32,32],"bad.png":[40,0,32,32]}})");
+    auto* cache = app.director().getSpriteFrameCache();
+    ASSERT_TRUE(cache->addSpriteFramesWithFile("cards/PinCard.plist"));
+    auto card = Sprite::createWithSpriteFrameName("max0x1A.png");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->getTextureRect(), Rect(32, 0, 32, 32));
+    EXPECT_EQ(card->getContentSize(), Size(32, 32));
+    EXPECT_FALSE(cache->hasSpriteFrame("bad.png"));
+    cache->removeSpriteFramesFromFile("cards/PinCard.plist");
+    EXPECT_FALSE(cache->hasSpriteFrame("mid0x01.png"));
+}
+
+TEST_F(DrawingTest, ReplacingACachedPictureChangesEverySpriteShowingIt)
+{
+    auto* cache = app.director().getTextureCache();
+    auto texture = cache->addImage(Image(10, 10, kRed), "CustomHead/7.png");
+    auto head = Sprite::createWithTexture(texture);
+    head->setPosition(50, 50);
+    scene->addChild(head);
+    EXPECT_EQ(app.director().renderFrame().pixel(50, 750), kRed);
+    cache->addImage(Image(10, 10, {0, 255, 0, 255}), "CustomHead/7.png");
+    EXPECT_EQ(cache->getTextureForKey("CustomHead/7.png"), texture);
+    EXPECT_EQ(app.director().renderFrame().pixel(50, 750), Color4B(0, 255, 0, 255));
+}
+
+// Without a font library the metrics are estimated: half the size for ASCII, the size for any other character.
+struct WrapCase
+{
+    const char* text;
+    float width;
+    std::vector<std::string> lines;
+};
+
+class LabelWrapping : public DrawingTest, public ::testing::WithParamInterface<WrapCase>
+{};
+
+TEST_P(LabelWrapping, BreaksLinesAtTheWidth)
+{
+    auto label = Label::createWithSystemFont(GetParam().text, "", 20, Size(GetParam().width, 0));
+    EXPECT_EQ(label->getLines(), GetParam().lines);
+    EXPECT_FLOAT_EQ(label->getContentSize().width, GetParam().width);
+    EXPECT_FLOAT_EQ(label->getContentSize().height, label->getLineHeight() * GetParam().lines.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, LabelWrapping,
+                         ::testing::Values(WrapCase{"一二三四五六", 100, {"一二三四五", "六"}},
+                                           WrapCase{"hello world again", 100, {"hello", "world", "again"}},
+                                           WrapCase{"账号不能为空!\n第二行", 400, {"账号不能为空!", "第二行"}},
+                                           WrapCase{"abcdefghijkl", 100, {"abcdefghij", "kl"}}));
+
+TEST_F(DrawingTest, LabelWithoutDimensionsTakesTheSizeOfItsText)
+{
+    auto label = Label::createWithSystemFont("ID:12", "Arial", 20);
+    EXPECT_FLOAT_EQ(label->getContentSize().width, 50.0f);
+    label->setString("房间号:123456");
+    EXPECT_FLOAT_EQ(label->getContentSize().width, 20.0f * 3 + 10.0f * 7);
+    EXPECT_EQ(label->getLines().size(), 1u);
+}
+
+TEST_F(DrawingTest, CharMapLabelCutsOneCellPerCharacter)
+{
+    files.picture("digits.png", 200, 30, kRed); // ten cells of 20 × 30, '0' to '9'
+    auto label = Label::createWithCharMap("digits.png", 20, 30, '0');
+    ASSERT_TRUE(label);
+    label->setString("907");
+    EXPECT_EQ(label->getContentSize(), Size(60, 30));
+    scene->addChild(label);
+    const DrawList& list = app.director().getDrawList();
+    ASSERT_EQ(list.commands.size(), 3u);
+    EXPECT_EQ(list.commands[0].source, Rect(180, 0, 20, 30));
+    EXPECT_EQ(list.commands[1].source, Rect(0, 0, 20, 30));
+    EXPECT_EQ(list.commands[2].source, Rect(140, 0, 20, 30));
+}
+
+TEST_F(DrawingTest, BitmapFontLabelPlacesGlyphsByTheirAdvance)
+{
+    files.picture("fnt/score.png", 64, 32, kRed);
+    files.write("fnt/score.fnt", R"({"format":"velmora-bmfont","version":1,"texture":"score.png","lineHeight":32,
+        "glyphs":{"1":{"rect":[0,0,16,32],"advance":18},"胡":{"rect":[16,0,32,32],"advance":34},
+                  "x":{"rect":[60,0,16,32]}}})");
+    auto label = Label::createWithBMFont("fnt/score.fnt", "11胡");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->getContentSize(), Size(18 + 18 + 34, 32));
+    scene->addChild(label);
+    const DrawList& list = app.director().getDrawList();
+    ASSERT_EQ(list.commands.size(), 3u); // the glyph outside the picture was refused when loading
+    EXPECT_EQ(list.commands[2].source, Rect(16, 0, 32, 32));
+}
+
+TEST_F(DrawingTest, CircleClipShowsChildrenOnlyInsideTheCircle)
+{
+    auto stencil = DrawNode::create();
+    stencil->drawSolidCircle({0, 0}, 50, 360, {255, 255, 255, 255});
+    auto clip = ClippingNode::create(stencil);
+    clip->setPosition(640, 400);
+    auto fill = LayerColor::create(kRed, 200, 200);
+    fill->setPosition(-100, -100);
+    clip->addChild(fill);
+    scene->addChild(clip);
+    Image frame = app.director().renderFrame();
+    EXPECT_EQ(frame.pixel(640, 400), kRed);
+    EXPECT_EQ(frame.pixel(640 + 45, 400), kRed);
+    EXPECT_EQ(frame.pixel(640 + 55, 400), kBlack);
+    EXPECT_EQ(frame.pixel(640 + 40, 400 - 40), kBlack); // the square's corner is cut off
+}
+
+TEST_F(DrawingTest, PictureStencilClipsToItsOpaquePixels)
+{
+    Image mask(100, 20, {255, 255, 255, 255});
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 50; x < 100; ++x) {
+            mask.setPixel(x, y, {0, 0, 0, 0}); // the right half is transparent
+        }
+    }
+    auto stencil = Sprite::createWithTexture(Texture::create(mask));
+    stencil->setAnchorPoint({0, 0});
+    auto clip = ClippingNode::create(stencil);
+    auto text = LayerColor::create(kRed, 100, 20);
+    clip->addChild(text);
+    clip->setPosition(0, 0);
+    scene->addChild(clip);
+    Image frame = app.director().renderFrame();
+    EXPECT_EQ(frame.pixel(25, 790), kRed);
+    EXPECT_EQ(frame.pixel(75, 790), kBlack);
+}
+
+TEST_F(DrawingTest, RenderTextureDrawsANodeFromItsOwnOrigin)
+{
+    auto target = RenderTexture::create(20, 20);
+    ASSERT_TRUE(target);
+    auto square = LayerColor::create(kRed, 10, 10);
+    square->setPosition(10, 0);
+    auto parent = Node::create();
+    parent->setPosition(500, 500);
+    parent->addChild(square);
+    target->render(square.get()); // the parent's position does not count
+    EXPECT_EQ(target->getImage().pixel(15, 15), kRed);
+    EXPECT_EQ(target->getImage().pixel(5, 15), Color4B(0, 0, 0, 0));
+    EXPECT_EQ(target->getImage().pixel(15, 5), Color4B(0, 0, 0, 0)); // rows from the top: y 5 is above the square
+}
+
+TEST_F(DrawingTest, AnimatedSpritePlaysItsNamedAnimationsOnceOrLooped)
+{
+    files.picture("anim/a1.png", 10, 10, kRed);
+    files.picture("anim/a2.png", 12, 12, kRed);
+    files.picture("anim/b1.png", 14, 14, kRed);
+    files.write("anim/operate.ExportJson", R"({"format":"velmora-animations","version":1,"animations":{
+        "chi":{"frames":["a1.png","a2.png"],"delay":0.1},
+        "baojing":{"frames":["b1.png","a1.png"],"delay":0.1,"loop":true}}})");
+    auto anim = AnimatedSprite::create("anim/operate.ExportJson");
+    ASSERT_TRUE(anim);
+    scene->addChild(anim);
+    EXPECT_TRUE(anim->hasAnimation("chi"));
+    EXPECT_FALSE(anim->play("tilong"));
+    ASSERT_TRUE(anim->play("chi"));
+    app.runFrame();
+    EXPECT_EQ(anim->getContentSize(), Size(10, 10));
+    app.runFor(0.1);
+    EXPECT_EQ(anim->getContentSize(), Size(12, 12));
+    app.runFor(0.2);
+    EXPECT_FALSE(anim->isPlaying());
+    ASSERT_TRUE(anim->play("baojing"));
+    app.runFor(1.0);
+    EXPECT_TRUE(anim->isPlaying());
+    anim->stop();
+    EXPECT_FALSE(anim->isPlaying());
+}
+
+} // namespace
