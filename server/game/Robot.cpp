@@ -4,6 +4,7 @@
 #include "server/game/WinEvaluator.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace velmora::server::game {
 
@@ -20,27 +21,56 @@ std::uint64_t pack(const Counts& c)
     return k;
 }
 
-// Best structure value from the lowest held face on; `held` is the number of cards left. Every card is worth at
-// most one point, which bounds the search.
-void bestFrom(Counts& c, int held, int value, int& best)
+// A direct-mapped cache of hand qualities by packed counts, shared by the robots of a thread. The quality is a pure
+// function of the cards, so sharing it changes no robot's choice (robots stay deterministic) and one table's
+// robots warm it for the next. 2^15 entries of 16 bytes = 512 KiB per thread.
+struct QualityCache
 {
-    if (value + held <= best) {
-        return;
+    static constexpr std::size_t kEntries = std::size_t{1} << 15;
+    static constexpr std::uint64_t kValid = std::uint64_t{1} << 63;
+    struct Entry
+    {
+        std::uint64_t key = 0; // packed counts | kValid
+        int value = 0;
+    };
+    std::vector<Entry> entries = std::vector<Entry>(kEntries);
+
+    Entry& slot(std::uint64_t key)
+    {
+        std::uint64_t h = key * 0x9E3779B97F4A7C15ULL;
+        return entries[static_cast<std::size_t>(h >> 49) & (kEntries - 1)];
     }
+};
+
+QualityCache& cache()
+{
+    thread_local QualityCache c;
+    return c;
+}
+
+// The best structure value of the cards from the lowest held face on: every group holding the lowest card uses only
+// higher faces, so each split is tried once; sub-hands are looked up in the cache.
+int bestOf(Counts& c)
+{
     int i = 0;
     while (i < kFaceCount && c[static_cast<std::size_t>(i)] == 0) {
         ++i;
     }
     if (i == kFaceCount) {
-        best = std::max(best, value);
-        return;
+        return 0;
+    }
+    const std::uint64_t key = pack(c) | QualityCache::kValid;
+    QualityCache::Entry& e = cache().slot(key);
+    if (e.key == key) {
+        return e.value;
     }
     auto at = [&](int f) -> std::uint8_t& { return c[static_cast<std::size_t>(f)]; };
+    int best = 0;
     auto take = [&](std::initializer_list<int> faces, int points) {
         for (int f : faces) {
             --at(f);
         }
-        bestFrom(c, held - static_cast<int>(faces.size()), value + points, best);
+        best = std::max(best, points + bestOf(c));
         for (int f : faces) {
             ++at(f);
         }
@@ -91,24 +121,18 @@ void bestFrom(Counts& c, int held, int value, int& best)
     }
     // The lowest card alone.
     take({i}, 0);
+    QualityCache::Entry& slot = cache().slot(key); // the recursion may have reused the slot
+    slot.key = key;
+    slot.value = best;
+    return best;
 }
 
 } // namespace
 
 int Robot::handQuality(const CardSet& hand)
 {
-    const std::uint64_t key = pack(hand.counts());
-    if (const auto it = memo_.find(key); it != memo_.end()) {
-        return it->second;
-    }
     Counts c = hand.counts();
-    int best = 0;
-    bestFrom(c, hand.size(), 0, best);
-    if (memo_.size() >= kMemoLimit) {
-        memo_.clear();
-    }
-    memo_.emplace(key, best);
-    return best;
+    return bestOf(c);
 }
 
 Action Robot::choose(const SeatView& view, const std::vector<Action>& legal)

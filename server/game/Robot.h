@@ -4,7 +4,7 @@
 // the cards that best form combinations when it plays, declares 报警, and accepts the deal-time questions only when
 // its own hand holds a deal-time win. Deterministic for a seed: ties are broken by its own generator.
 //
-// Thread safety: distinct objects: safe; shared objects: unsafe.
+// Thread safety: distinct objects: safe (the quality cache is per thread); shared objects: unsafe.
 
 #include "server/game/CardSet.h"
 #include "server/game/GameAction.h"
@@ -12,7 +12,6 @@
 #include "server/game/StationView.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora::server::game {
@@ -26,17 +25,14 @@ public:
     Action choose(const SeatView& view, const std::vector<Action>& legal);
 
     // How well the cards form combinations: 3 per combination, 2 per pair, 1 per two cards that one more card
-    // would make a combination; the best split.
-    int handQuality(const CardSet& hand);
+    // would make a combination; the best split. Memoised in a cache per thread (512 KiB), see Robot.cpp.
+    static int handQuality(const CardSet& hand);
 
 private:
     Action choosePlay(const SeatView& view, const std::vector<Action>& legal);
     Action chooseClaim(const SeatView& view, const std::vector<Action>& legal);
 
     Random rng_;
-    // Quality by the packed counts of a hand (3 bits per face); cleared when it grows past kMemoLimit entries.
-    std::unordered_map<std::uint64_t, int> memo_;
-    static constexpr std::size_t kMemoLimit = 1u << 16;
 };
 
 } // namespace velmora::server::game
