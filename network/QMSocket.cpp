@@ -37,6 +37,13 @@ bool makeAddress(int family, const std::string& ip, int port, sockaddr_storage& 
     return inet_pton(AF_INET, ip.c_str(), &a4->sin_addr) == 1;
 }
 
+// The system's text of an error number (strerror_r: two readers may log at once).
+std::string errorText(int error)
+{
+    char buffer[128];
+    return std::string(::strerror_r(error, buffer, sizeof buffer));
+}
+
 int pollFor(int fd, short events, int timeoutMs)
 {
     pollfd p{};
@@ -74,16 +81,20 @@ int QMSocket::setIp(const std::string& ip)
 
 bool QMSocket::create()
 {
-    std::lock_guard lock(writeMutex_);
-    closeLocked();
-    int fd = ::socket(family_, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        QMLog::logError("socket create: %s", std::strerror(errno));
+    int error = 0;
+    {
+        std::lock_guard lock(writeMutex_);
         closeLocked();
-        return false;
+        int fd = ::socket(family_, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0) {
+            descriptor_ = fd;
+            return true;
+        }
+        error = errno;
     }
-    descriptor_ = fd;
-    return true;
+    // Logged outside the write lock: the log has a lock of its own, and ours are never held around it.
+    QMLog::logError("socket create: %s", errorText(error).c_str());
+    return false;
 }
 
 int QMSocket::connect(const std::string& ip, int port)
@@ -105,7 +116,7 @@ int QMSocket::connectStored()
     if (descriptor_ < 0 || !makeAddress(family_, ip_, port_, address, length)) {
         // No socket, or a text that is no address of the socket's family: nothing can connect.
         errno = descriptor_ < 0 ? EBADF : EINVAL;
-        QMLog::logError("connect network error: %s", std::strerror(errno));
+        QMLog::logError("connect network error: %s", errorText(errno).c_str());
         close();
         return kConnectWaitFailed;
     }
@@ -169,10 +180,10 @@ int QMSocket::connectStored()
     errno = savedErrno;
 
     if (result == kConnectFailed) {
-        QMLog::logError("connect network outtime: %s", std::strerror(errno));
+        QMLog::logError("connect network outtime: %s", errorText(errno).c_str());
         close();
     } else if (result == kConnectWaitFailed) {
-        QMLog::logError("connect network error: %s", std::strerror(errno));
+        QMLog::logError("connect network error: %s", errorText(errno).c_str());
         close();
     } else if (result == kConnectCancelled) {
         close();
@@ -238,30 +249,37 @@ bool QMSocket::isValidIP(const std::string& /*text*/)
 
 int QMSocket::send(const void* bytes, int length)
 {
-    std::lock_guard lock(writeMutex_);
-    if (descriptor_ < 0 || length < 0) {
-        return -1;
+    int error = 0;
+    {
+        std::lock_guard lock(writeMutex_);
+        if (descriptor_ < 0 || length < 0) {
+            return -1;
+        }
+        const auto* p = static_cast<const char*>(bytes);
+        int written = 0;
+        while (written < length) {
+            ssize_t n = ::send(descriptor_, p + written, static_cast<std::size_t>(length - written), MSG_NOSIGNAL);
+            if (n > 0) {
+                written += static_cast<int>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            error = n == 0 ? 0 : errno;
+            break;
+        }
+        if (written == length) {
+            return written;
+        }
+        if (error == EAGAIN) {
+            return -1; // the socket stays open
+        }
+        // Only shut down: the reader owns the descriptor, sees the end of the stream and closes it.
+        ::shutdown(descriptor_, SHUT_RDWR);
     }
-    const auto* p = static_cast<const char*>(bytes);
-    int written = 0;
-    while (written < length) {
-        ssize_t n = ::send(descriptor_, p + written, static_cast<std::size_t>(length - written), MSG_NOSIGNAL);
-        if (n > 0) {
-            written += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        const int error = n == 0 ? 0 : errno;
-        if (error != EAGAIN) {
-            QMLog::logError("network send >> %d >> %s\n", error, strError(error));
-            // Only shut down: the reader owns the descriptor, sees the end of the stream and closes it.
-            ::shutdown(descriptor_, SHUT_RDWR);
-        }
-        return -1;
-    }
-    return written;
+    QMLog::logError("network send >> %d >> %s\n", error, strError(error));
+    return -1;
 }
 
 int QMSocket::recv(void* buffer, int size)
@@ -275,7 +293,7 @@ int QMSocket::select(std::chrono::microseconds timeout)
     const int ms = static_cast<int>((timeout.count() + 999) / 1000);
     int ret = pollFor(descriptor_, POLLIN, ms);
     if (ret < 0 && (errno == ENOMEM || errno == EINVAL)) {
-        QMLog::logError("select : %d >> %s", errno, std::strerror(errno));
+        QMLog::logError("select : %d >> %s", errno, errorText(errno).c_str());
     }
     return ret;
 }
@@ -319,9 +337,9 @@ bool QMSocket::setNonblocking(bool on)
     flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
     if (::fcntl(descriptor_, F_SETFL, flags) != 0) {
         if (on) {
-            QMLog::logError("fcntl(F_SETFL, O_NONBLOCK) %d >>> %s", errno, std::strerror(errno));
+            QMLog::logError("fcntl(F_SETFL, O_NONBLOCK) %d >>> %s", errno, errorText(errno).c_str());
         } else {
-            QMLog::logError("fcntl(F_SETFL, 0) %d >>> %s", errno, std::strerror(errno));
+            QMLog::logError("fcntl(F_SETFL, 0) %d >>> %s", errno, errorText(errno).c_str());
         }
         return false;
     }
@@ -331,7 +349,7 @@ bool QMSocket::setNonblocking(bool on)
 bool QMSocket::setSoRcvbuf(int bytes)
 {
     if (::setsockopt(descriptor_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0) {
-        QMLog::logError("setsockopt(SOL_SOCKET, SO_RCVBUF) >> %d >> %s", errno, std::strerror(errno));
+        QMLog::logError("setsockopt(SOL_SOCKET, SO_RCVBUF) >> %d >> %s", errno, errorText(errno).c_str());
         return false;
     }
     return true;
@@ -340,7 +358,7 @@ bool QMSocket::setSoRcvbuf(int bytes)
 bool QMSocket::setSoSendbuf(int bytes)
 {
     if (::setsockopt(descriptor_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) != 0) {
-        QMLog::logError("setsockopt(SOL_SOCKET, SO_SNDBUF) >> %d >> %s", errno, std::strerror(errno));
+        QMLog::logError("setsockopt(SOL_SOCKET, SO_SNDBUF) >> %d >> %s", errno, errorText(errno).c_str());
         return false;
     }
     return true;

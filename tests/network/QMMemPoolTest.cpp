@@ -60,7 +60,9 @@ TEST(MemPool, RefusesABlockAtItsMaximumAndSaysSoOnStandardOutput)
 
     pool.release(taken.back());
     taken.pop_back();
-    EXPECT_NE(pool.get(), nullptr) << "a released block can be had again";
+    void* again = pool.get();
+    EXPECT_NE(again, nullptr) << "a released block can be had again";
+    pool.release(again);
     for (void* p : taken) {
         pool.release(p);
     }

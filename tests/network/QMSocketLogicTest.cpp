@@ -387,8 +387,15 @@ TEST_F(SocketLogic, NoWakeUpIsLostWhileReaderAndFramesRace)
     // queued and the frame budget would run out.
     connect();
     constexpr std::uint32_t kMessages = 20000;
-    std::thread writer([this] {
+    // The writer stays at most 256 messages ahead of the dispatch: a reader that outran the frames by 1024 records
+    // would exhaust the pool, which ends the connection (tested elsewhere).
+    std::atomic<std::uint32_t> dispatched{0};
+    session.onMessage = [&dispatched](QMSocketMessage*) { dispatched.fetch_add(1, std::memory_order_release); };
+    std::thread writer([this, &dispatched] {
         for (std::uint32_t i = 0; i < kMessages; ++i) {
+            while (i - dispatched.load(std::memory_order_acquire) > 256) {
+                std::this_thread::yield();
+            }
             peer.sendMessage(104, i, 0, nettest::bytes(i % 64));
             if (i % 7 == 0) {
                 std::this_thread::yield();
