@@ -26,6 +26,11 @@ struct FormCase
     std::string params;
 };
 
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class QMWebApiForms : public ::testing::TestWithParam<FormCase>
 {};
 

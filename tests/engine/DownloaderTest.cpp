@@ -161,6 +161,11 @@ struct FailureCase
     const char* path;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class DownloaderFailure : public DownloaderTest, public ::testing::WithParamInterface<FailureCase>
 {};
 

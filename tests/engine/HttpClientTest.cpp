@@ -135,6 +135,11 @@ struct FailureCase
     long status;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class HttpClientFailure : public HttpClientTest, public ::testing::WithParamInterface<FailureCase>
 {};
 

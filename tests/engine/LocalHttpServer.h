@@ -117,7 +117,7 @@ private:
     int waiting_ = 0;
 };
 
-// A loopback port with nothing listening on it (bound once, then released), for connection-refused cases.
+// A loopback port that refuses connections (bound, never listening), for connection-refused cases.
 int closedLoopbackPort();
 
 } // namespace velmora::test
