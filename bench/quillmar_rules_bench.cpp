@@ -128,5 +128,3 @@ void BM_RebuildHandColumns(benchmark::State& state)
 BENCHMARK(BM_RebuildHandColumns);
 
 } // namespace
-
-BENCHMARK_MAIN();
