@@ -82,6 +82,11 @@ inline constexpr int kMaxHandCards = 15;   // a hand list on the wire holds 15 b
 inline constexpr int kMaxEatCombos = 3;    // a chi and at most two bi combinations
 inline constexpr int kMaxRemoveCards = 10; // the remove list of an operation result
 inline constexpr int kMaxGroupCards = 4;   // a group holds 3 or 4 cards
+// The station record of play carries this many discards and groups per seat. A seat never has more than five
+// groups; a discard row longer than 20 must be cut to its last 20 cards by the protocol layer (a client ignores a
+// record with a longer row).
+inline constexpr int kStationDiscards = 20;
+inline constexpr int kStationGroups = 7;
 
 // ---------------------------------------------------------------------------------------------------------------------
 // Operation types (the client's `tagOperateTypeEnum`, signed 32-bit on the wire)

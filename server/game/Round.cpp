@@ -188,7 +188,7 @@ void Round::onHePai(bool accept)
     emitAll(HePaiEvent{banker_, static_cast<std::uint8_t>(accept)});
     if (accept) {
         // Only an accepted he-pai opens the fan-pai question for the other seats (their clients show it on 52 with
-        // flag 1).
+        // flag 1). All three are asked, since every client shows the question; 53 goes out for each acceptance.
         phase_ = Phase::FanPai;
         answers_[banker_] = Action::hePai(true);
         for (int k = 1; k < kSeatCount; ++k) {
@@ -256,6 +256,8 @@ void Round::showCard()
 
 void Round::onShowWinDone()
 {
+    // Of several seats that answered hu, the one nearest the banker in play order wins (claims are granted in table
+    // order, not in the order the answers arrive).
     for (int k = 1; k < kSeatCount; ++k) {
         const Seat s = nextSeat(banker_, k);
         if (questions_[s].kind == Question::Kind::ShowWin && answers_[s].kind == ActionKind::Hu) {
@@ -505,7 +507,8 @@ void Round::resolveCurrent()
         }
     }
 
-    // D. 碰 and E. 吃, only when no 跑 takes the card. A 碰 or 吃 must leave a card to play.
+    // D. 碰 and E. 吃, only when no 跑 takes the card. A 碰 or 吃 must leave a card to play: one that would take the
+    // last cards can only complete a win (五福 among them), and that is offered as 胡.
     std::array<bool, kSeatCount> chi{};
     if (claim_.pao == kNoSeat) {
         for (Seat s = 0; s < kSeatCount; ++s) {
@@ -549,7 +552,8 @@ void Round::resolveCurrent()
 void Round::grantClaims()
 {
     const Card c = current_;
-    // Claims are granted strictly in table order: 胡 by seat order, then the compulsory group, then 碰, then 吃.
+    // Claims are granted strictly in table order once every asked seat has answered: 胡 by seat order, then the
+    // compulsory group, then 碰, then 吃.
     for (int i = 0; i < claim_.orderCount; ++i) {
         const Seat s = claim_.order[static_cast<std::size_t>(i)];
         if (claim_.wins[s] && questions_[s].canHu && answers_[s].kind == ActionKind::Hu) {
@@ -565,7 +569,8 @@ void Round::grantClaims()
         makeCompulsory();
         return;
     }
-    // A seat that could 吃 or 碰 and passed: the face is dead for it (忍碰 included).
+    // A seat that could 吃 or 碰 and passed: the face is dead for it (忍碰 included), whether or not a higher claim
+    // takes the card (our choice: it declined).
     for (Seat s = 0; s < kSeatCount; ++s) {
         const Question& q = questions_[s];
         if ((q.canChi || q.canPeng) && answers_[s].kind == ActionKind::Pass) {
