@@ -6,7 +6,7 @@
 //   BM_PrivateRoom       a private room of 8 rounds with four robots, banker rule and tally included
 //   BM_WinCheck          one win test of a seat on a card (the engine runs several per card on the table)
 //
-// Run the release build: build/release/bench/server_game_bench
+// Run the release build: build/release/bench/server_game_bench (main() comes from Google Benchmark's main library)
 
 #include "server/game/Match.h"
 #include "server/game/Robot.h"
@@ -100,5 +100,3 @@ void BM_WinCheck(benchmark::State& state)
 BENCHMARK(BM_WinCheck);
 
 } // namespace
-
-BENCHMARK_MAIN();
