@@ -208,6 +208,113 @@ TEST(RoundRules, OfTwoWinnersTheSeatNearerTheDiscarderWins)
     EXPECT_EQ(end->scores, (Scores{-15, 15, 0, 0}));
 }
 
+struct PriorityCase
+{
+    const char* name;
+    std::function<Position()> position;
+    std::vector<Step> script;
+    std::function<void(const Driver&)> check;
+};
+
+void PrintTo(const PriorityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ClaimPriority : public ::testing::TestWithParam<PriorityCase>
+{};
+
+TEST_P(ClaimPriority, GrantsTheHighestClaimInTableOrder)
+{
+    Driver d(roundAt(GetParam().position()));
+    d.start();
+    d.run(GetParam().script);
+    d.settle();
+    GetParam().check(d);
+}
+
+// A wall card s5 turned by B: B's own 吃 comes before C's; both B and C could also win in other cases.
+Position bTurnsS5(bool bothWin)
+{
+    Position p = at(Position::Next::Turn, B);
+    p.wall = cards("s5");
+    if (bothWin) {
+        p.seats[B].groups = {chiGroup("B1 B2 B3"), chiGroup("B4 B5 B6"), chiGroup("B7 B8 B9"), chiGroup("s1 s2 s3")};
+        p.seats[B].hand = cards("s4 s6");
+        p.seats[C].groups = {chiGroup("B1 B2 B3"), chiGroup("B4 B5 B6"), chiGroup("B7 B8 B9"), chiGroup("s1 s2 s3")};
+        p.seats[C].hand = cards("s6 s7");
+    } else {
+        p.seats[B].hand = cards("s4 s6 B1 B9 s10");
+        p.seats[C].hand = cards("s3 s4 B2 B3");
+    }
+    return complete(p);
+}
+
+const std::vector<PriorityCase> kPriority = {
+    {"PengBeatsChi",
+     [] { return example8(false, false); },
+     {{A, play("s7")}, {B, Action::chi(card("s7"), {EatCombo{0, 0, 0, card("s7")}}, 1)}, {C, Action::peng()}},
+     [](const Driver& d) {
+         const OperateResultEvent e = *d.last<OperateResultEvent>();
+         EXPECT_EQ(e.type, OperateType::Peng);
+         EXPECT_EQ(e.seat, C);
+         EXPECT_EQ(d.all<OperateResultEvent>().size(), 1u);
+     }},
+    {"OnAWallCardTheTurnersChiBeatsTheNextSeats",
+     [] { return bTurnsS5(false); },
+     {{C, Action::chi(card("s5"), {EatCombo{0, 0, 0, card("s4")}}, 1)},
+      {B, Action::chi(card("s5"), {EatCombo{0, 0, 0, card("s5")}}, 1)}},
+     [](const Driver& d) {
+         const OperateResultEvent e = *d.last<OperateResultEvent>();
+         EXPECT_EQ(e.type, OperateType::Chi);
+         EXPECT_EQ(e.seat, B);
+         EXPECT_EQ(e.provideSeat, B);
+     }},
+    {"OnAWallCardTheTurnersWinBeatsTheNextSeats",
+     [] { return bTurnsS5(true); },
+     {{C, Action::hu()}, {B, Action::hu()}},
+     [](const Driver& d) {
+         const RoundEndEvent e = *d.last<RoundEndEvent>();
+         EXPECT_EQ(e.winSeat, B);
+         EXPECT_EQ(e.ziMo, 1);
+         EXPECT_EQ(e.scores, (Scores{-5, 15, -5, -5}));
+     }},
+    {"ACompulsoryPaoTakesTheCardBeforeAnyChi",
+     [] {
+         Position p = at(Position::Next::Play, A);
+         p.seats[A].hand = cards("s5 B2 B9 s1");
+         p.seats[B].hand = cards("s4 s6 B9 B10");
+         p.seats[C].groups = {sameGroup(OperateType::Kan, "s5")};
+         p.seats[C].hand = cards("B3 B6 B8 s10");
+         return complete(p);
+     },
+     {{A, play("s5")}},
+     [](const Driver& d) {
+         EXPECT_TRUE(d.all<NotifyOperateEvent>().empty());
+         EXPECT_EQ(d.last<SystemGroupEvent>()->seat, C);
+     }},
+    {"APassedWinLetsTheCompulsoryPaoThrough",
+     [] {
+         Position p = at(Position::Next::Play, A);
+         p.seats[A].hand = cards("s5 B2 B9 s1");
+         p.seats[B].groups = {chiGroup("B1 B2 B3"), chiGroup("B4 B5 B6"), chiGroup("B7 B8 B9"), chiGroup("s1 s2 s3")};
+         p.seats[B].hand = cards("s4 s6");
+         p.seats[C].groups = {sameGroup(OperateType::Kan, "s5")};
+         p.seats[C].hand = cards("B3 B6 B8 s10");
+         return complete(p);
+     },
+     {{A, play("s5")}, {B, Action::pass()}},
+     [](const Driver& d) {
+         ASSERT_EQ(d.all<NotifyOperateEvent>().size(), 1u);
+         EXPECT_EQ(d.all<NotifyOperateEvent>()[0].second.canHu, 1);
+         EXPECT_FALSE(d.last<RoundEndEvent>().has_value());
+         EXPECT_EQ(d.last<SystemGroupEvent>()->type, OperateType::Pao);
+         EXPECT_EQ(d.last<SystemGroupEvent>()->seat, C);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, ClaimPriority, ::testing::ValuesIn(kPriority), test::CaseName());
+
 TEST(RoundRules, TheDrawersOwnSaoComesBeforeAnotherSeatsWin)
 {
     // Worked example 9: C turns B4 holding B4 B4; D's hand waits on B4 and B7.
