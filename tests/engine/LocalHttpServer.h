@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -55,9 +56,14 @@ public:
 
     void start()
     {
-        // The socket already listens (bound in the constructor): connections made before the accept loop starts wait
-        // in its backlog.
+        // The socket already listens (bound in the constructor), so connections made early wait in its backlog. The
+        // wait below is for stop(): this library's stop() does nothing before the accept loop has started, and the
+        // destructor would then wait for a loop that never ends.
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
     }
 
     int port() const { return port_; }
