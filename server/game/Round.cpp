@@ -428,8 +428,9 @@ void Round::turn(Seat seat, Card previous, Seat previousSeat)
     }
     const Card c = wall_[wallNext_++];
     const SeatState& st = seats_[seat];
-    // A card the turner must take into a 扫 is shown face down: a 扫 lies face down on the table. A 提 shows its
-    // card, so its wall card is shown face up (our choice).
+    // A card the turner must take into a 扫 is shown face down (show mode 1), as the 扫 itself lies face down before
+    // the other seats; a 提 shows one card, so its wall card is shown face up (our choice). The byte is sent either
+    // way: a group's face is public (one card of a 扫 is shown), only concealed hands are private.
     const bool sao = st.kanOrSaoOf(c) < 0 && st.hand.count(c) >= 2;
     current_ = c;
     currentSeat_ = seat;
