@@ -45,7 +45,10 @@ bool FileSecretStore::loadLocked(Secrets& out)
         QM::QMLog::logWarning("protected storage: the file is damaged, ignoring it");
         return false;
     }
-    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+    // By index: RapidJSON's iterator comparison is ambiguous under C++20's rewritten operators (clang warns).
+    const auto members = doc.MemberBegin();
+    for (rapidjson::SizeType i = 0; i < doc.MemberCount(); ++i) {
+        const auto* it = &members[i];
         if (it->value.IsString()) {
             out.emplace(std::string(it->name.GetString(), it->name.GetStringLength()),
                         std::string(it->value.GetString(), it->value.GetStringLength()));

@@ -82,7 +82,10 @@ bool UserDefaults::loadLocked()
         QM::QMLog::logWarning("user defaults: %s is not a JSON object, starting empty", path_.c_str());
         return false;
     }
-    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+    // By index: RapidJSON's iterator comparison is ambiguous under C++20's rewritten operators (clang warns).
+    const auto members = doc.MemberBegin();
+    for (rapidjson::SizeType i = 0; i < doc.MemberCount(); ++i) {
+        const auto* it = &members[i];
         std::string key(it->name.GetString(), it->name.GetStringLength());
         const auto& v = it->value;
         if (v.IsBool()) {
