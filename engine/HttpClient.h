@@ -122,6 +122,7 @@ public:
     // The process-wide client, delivering on FrameLoop::shared().
     static HttpClient& shared();
 
+    // `loop` receives the completions and must outlive the client.
     explicit HttpClient(FrameLoop& loop = FrameLoop::shared());
     // Cancels every transfer (no callback runs afterwards) and joins the worker. UI thread.
     ~HttpClient();
