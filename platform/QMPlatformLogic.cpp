@@ -1,0 +1,454 @@
+#include "platform/QMPlatformLogic.h"
+
+#include "common/PlatformConfig.h"
+#include "common/QMConverCode.h"
+#include "common/QMLog.h"
+#include "common/QMSettings.h"
+#include "network/QMSocketMessage.h"
+#include "network/QMSocketProtocolData.h"
+#include "platform/QMGameCreator.h"
+#include "platform/QMGamesInfoModule.h"
+#include "platform/QMRoomInfoModule.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string.h>
+#include <string_view>
+
+namespace QM {
+
+namespace {
+
+// Placeholders of the login's machine fields: settings whose defaults are the values agreed with the server.
+constexpr QMSettings::Name kMachineCodeSetting{"machine_code", "VELMORA_MACHINE_CODE"};
+constexpr QMSettings::Name kCpuIdSetting{"cpu_id", "VELMORA_CPU_ID"};
+constexpr QMSettings::Name kHardIdSetting{"hard_id", "VELMORA_HARD_ID"};
+constexpr const char* kDefaultMachineCode = "100000001";
+constexpr const char* kDefaultCpuId = "200000002";
+constexpr const char* kDefaultHardId = "3000003";
+
+// A placeholder is a short run of digits (it must fit its field with the terminator).
+QMSettings::TextCheck digitsUpTo(std::size_t maxLength)
+{
+    return [maxLength](std::string_view v) {
+        return !v.empty() && v.size() <= maxLength &&
+               std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+}
+
+std::int32_t agentNumber(const std::string& agent)
+{
+    // Decimal text-to-integer conversion: leading digits (with an optional sign) count, anything else gives 0.
+    std::int32_t value = 0;
+    const char* first = agent.data();
+    const char* last = first + agent.size();
+    while (first != last && (*first == ' ' || *first == '\t')) {
+        ++first;
+    }
+    if (first != last && *first == '+') {
+        ++first;
+    }
+    auto [end, ec] = std::from_chars(first, last, value);
+    (void)end;
+    return ec == std::errc() ? value : 0;
+}
+
+// Copies a fixed-size record out of a message body whose size has been checked.
+template <class Record>
+Record recordAt(const QMSocketMessage& message, std::size_t offset)
+{
+    Record record;
+    std::memcpy(&record, message.body + offset, sizeof(Record));
+    return record;
+}
+
+std::size_t bodySize(const QMSocketMessage& message)
+{
+    return message.bodySize > 0 ? static_cast<std::size_t>(message.bodySize) : 0;
+}
+
+} // namespace
+
+QMPlatformLogic* QMPlatformLogic::getInstance()
+{
+    static QMPlatformLogic* instance = new QMPlatformLogic();
+    return instance;
+}
+
+QMPlatformLogic::QMPlatformLogic() : socket_(std::make_unique<QMSocketLogic>(this, kConnectionTag)) {}
+
+std::int32_t QMPlatformLogic::checkCodeOf(std::uint32_t seed, std::int64_t key, std::int64_t divisor)
+{
+    // The server's rule, in signed 64-bit arithmetic. The subtraction wraps (done unsigned) so that no key makes it
+    // overflow; the divisor is positive by the settings' own check, and 1 stands in should it ever not be.
+    const auto difference = static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(seed)) -
+                                                      static_cast<std::uint64_t>(key));
+    const std::int64_t quotient = difference / (divisor > 0 ? divisor : 1);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(quotient) & 0xFFFFFFFFu));
+}
+
+// =====================================================================================================================
+// Requests
+// =====================================================================================================================
+
+bool QMPlatformLogic::connect()
+{
+    QMRoomInfoModule::getInstance()->clear();
+    QMGamesInfoModule::getInstance()->clear();
+    serverAddress_ = getPlatformServerAddress();
+    serverPort_ = getPlatformServerPort();
+    socket_->openWithIp(serverAddress_, serverPort_);
+    return true;
+}
+
+void QMPlatformLogic::close()
+{
+    connected_ = false;
+    socket_->close();
+}
+
+bool QMPlatformLogic::isConnect() const
+{
+    return socket_->connected() && connected_;
+}
+
+int QMPlatformLogic::login(const std::string& name, const std::string& password, std::uint32_t /*gameNameId*/)
+{
+    const QMSettings& settings = QMSettings::getInstance();
+    MSG_GP_S_LoginByName request;
+    std::memset(&request, 0, sizeof request);
+    request.uVersion = 4;
+    setRecordText(request.szName, QMConverCode::Utf8ToGB2312(name));
+    setRecordText(request.szClientToken, getClientToken());
+    setRecordText(request.szMD5Pass, password);
+    setRecordText(request.szMachineCode, settings.getString(kMachineCodeSetting, kDefaultMachineCode,
+                                                            digitsUpTo(sizeof request.szMachineCode - 1)));
+    setRecordText(request.szCPUID,
+                  settings.getString(kCpuIdSetting, kDefaultCpuId, digitsUpTo(sizeof request.szCPUID - 1)));
+    setRecordText(request.szHardID,
+                  settings.getString(kHardIdSetting, kDefaultHardId, digitsUpTo(sizeof request.szHardID - 1)));
+    setRecordText(request.szIDCardNo, "*");
+    setRecordText(request.szMobileVCode, "*");
+    request.iClientFixed = getClientFixed();
+    request.iUserID = -1;
+    const int sent = sendData(PlatformMsg::kMainLogin, PlatformMsg::kAssLoginByName, &request, sizeof request);
+    // The record holds the token and the digest: it does not outlive the send.
+    ::explicit_bzero(&request, sizeof request);
+    return sent;
+}
+
+int QMPlatformLogic::regist(std::uint8_t kind, std::uint32_t /*gameNameId*/, const std::string& serial,
+                            const std::string& name, const std::string& password, const std::string& agent)
+{
+    tagMSG_GP_SR_Register request;
+    std::memset(&request, 0, sizeof request);
+    request.bRegisterFlag = 1;
+    request.bRegisterKind = kind;
+    setRecordText(request.szSerialNumber, serial);
+    setRecordText(request.szName, QMConverCode::Utf8ToGB2312(name));
+    setRecordText(request.szMD5Pass, password);
+    request.iResultValue = 0;
+    request.iAgentID = agentNumber(agent);
+    const int sent = sendData(PlatformMsg::kMainRegister, PlatformMsg::kAssRegister, &request, sizeof request);
+    ::explicit_bzero(&request, sizeof request);
+    return sent;
+}
+
+int QMPlatformLogic::getRoomList(std::uint32_t kindId, std::uint32_t nameId)
+{
+    QMRoomInfoModule::getInstance()->clear();
+    MSG_GP_S_GetRoomList request{kindId, nameId};
+    return sendData(PlatformMsg::kMainList, PlatformMsg::kAssListRoom, &request, sizeof request);
+}
+
+int QMPlatformLogic::sendData(std::uint32_t mainId, std::uint32_t assistantId, const void* body, std::size_t length)
+{
+    return socket_->send(mainId, assistantId, QMSocketProtocolData::PlatformCheckCode.load(), body, length);
+}
+
+int QMPlatformLogic::sendData(std::uint32_t mainId, std::uint32_t assistantId, const void* body, std::size_t length,
+                              QMSocketLogic::Selector selector)
+{
+    const int sent = sendData(mainId, assistantId, body, length);
+    addEventSelector(mainId, assistantId, std::move(selector));
+    return sent;
+}
+
+void QMPlatformLogic::addEventSelector(std::uint32_t mainId, std::uint32_t assistantId,
+                                       QMSocketLogic::Selector selector)
+{
+    socket_->addEventSelector(mainId, assistantId, std::move(selector));
+}
+
+void QMPlatformLogic::removeEventSelector(std::uint32_t mainId, std::uint32_t assistantId)
+{
+    socket_->removeEventSelector(mainId, assistantId);
+}
+
+void QMPlatformLogic::heartBeat(float /*dt*/)
+{
+    if (isConnect()) {
+        socket_->heartBeat(PlatformMsg::kMainConnect, PlatformMsg::kAssHeartBeat,
+                           QMSocketProtocolData::PlatformCheckCode.load());
+        ++missedHeartbeats_;
+    }
+    if (missedHeartbeats_ >= kMaxMissedHeartbeats) {
+        QMLog::logWarning("QMPlatformLogic: %d heartbeats unanswered, closing the platform connection",
+                          missedHeartbeats_);
+        missedHeartbeats_ = 0;
+        close();
+    }
+}
+
+// =====================================================================================================================
+// Received-message dispatch (every message that no selector took)
+// =====================================================================================================================
+
+void QMPlatformLogic::onSocketMessage(QMSocketMessage* message)
+{
+    if (message == nullptr) {
+        return;
+    }
+    const QMSocketMessage& m = *message;
+    const std::uint32_t mainId = m.messageHead.bMainID;
+    const std::uint32_t assistantId = m.messageHead.bAssistantID;
+    switch (mainId) {
+    case PlatformMsg::kMainConnect:
+        if (assistantId == PlatformMsg::kAssProbe) {
+            return; // the reader answers probes; one that got here is ignored
+        }
+        if (assistantId == PlatformMsg::kAssHeartBeat) {
+            --missedHeartbeats_;
+            return;
+        }
+        H_P_M_Connect(m);
+        return;
+    case PlatformMsg::kMainRegister:
+        H_P_M_Regist(m);
+        return;
+    case PlatformMsg::kMainLogin:
+        if (assistantId == PlatformMsg::kAssLoginResult || assistantId == PlatformMsg::kAssLoginResult2) {
+            H_P_M_Login(m);
+        }
+        return;
+    case PlatformMsg::kMainList:
+        switch (assistantId) {
+        case PlatformMsg::kAssListKind:
+            H_P_M_ListKind(m);
+            return;
+        case PlatformMsg::kAssListName:
+            H_P_M_ListName(m);
+            return;
+        case PlatformMsg::kAssListRoom:
+            H_P_M_ListRoom(m);
+            return;
+        case PlatformMsg::kAssListPeopleCount:
+            if (m.messageHead.bHandleCode == PlatformMsg::kHandleRoomPeopleCount) {
+                H_P_M_ListRoomUserCount(m);
+            } else {
+                H_P_M_ListGameUserCount(m);
+            }
+            return;
+        case PlatformMsg::kAssRoomPassword:
+            H_P_M_ListRoomPassword(m);
+            return;
+        default:
+            return;
+        }
+    case PlatformMsg::kMainMessage:
+        if (assistantId == PlatformMsg::kAssNewsSys) {
+            H_P_M_Message(m);
+        }
+        return;
+    case PlatformMsg::kMainLoginUsers:
+        H_P_M_LoginUsers(m);
+        return;
+    case PlatformMsg::kMainProp:
+        H_P_M_Prop(m);
+        return;
+    default:
+        return; // not a message of this session
+    }
+}
+
+// =====================================================================================================================
+// Handlers
+// =====================================================================================================================
+
+// Connect message, 8 bytes: u32 (not read), u32 seed of the check code.
+void QMPlatformLogic::H_P_M_Connect(const QMSocketMessage& message)
+{
+    if (bodySize(message) != 8) {
+        return;
+    }
+    const std::uint32_t seed = tagNetMessageHead::readU32(message.body + 4);
+    QMSocketProtocolData::PlatformCheckCode.store(checkCodeOf(seed, getSecrectKey(), getCheckDivisor()));
+    connected_ = true;
+    dispatchMessage([](IPlatformMessageDelegate* o) { o->I_P_M_Connect(true); });
+}
+
+// Registration reply, tagMSG_GP_SR_Register (202 bytes); the handle code is the result.
+void QMPlatformLogic::H_P_M_Regist(const QMSocketMessage& message)
+{
+    if (bodySize(message) != sizeof(tagMSG_GP_SR_Register)) {
+        return;
+    }
+    tagMSG_GP_SR_Register reply = recordAt<tagMSG_GP_SR_Register>(message, 0);
+    const unsigned handleCode = message.messageHead.bHandleCode;
+    dispatchMessage([&reply, handleCode](IPlatformMessageDelegate* o) { o->I_P_M_Regist(&reply, handleCode); });
+    ::explicit_bzero(&reply, sizeof reply); // it carries a password digest
+}
+
+// Login reply, 100/5 or 100/6. Handle code 1: the body is the user's MSG_GP_R_LoginResult (1167 bytes).
+void QMPlatformLogic::H_P_M_Login(const QMSocketMessage& message)
+{
+    const unsigned handleCode = message.messageHead.bHandleCode;
+    if (handleCode == PlatformMsg::kHandleLoginSuccess) {
+        if (bodySize(message) != sizeof(MSG_GP_R_LoginResult)) {
+            return;
+        }
+        std::memcpy(&loginResult, message.body, sizeof loginResult);
+    }
+    loggedIn_ = handleCode == PlatformMsg::kHandleLoginSuccess;
+    const bool success = loggedIn_;
+    dispatchMessage([success, handleCode](IPlatformMessageDelegate* o) { o->I_P_M_Login(success, handleCode); });
+}
+
+// Game kinds: n × tagComKindInfo (77 bytes).
+void QMPlatformLogic::H_P_M_ListKind(const QMSocketMessage& message)
+{
+    const std::size_t count = bodySize(message) / sizeof(tagComKindInfo);
+    for (std::size_t i = 0; i < count; ++i) {
+        const tagComKindInfo kind = recordAt<tagComKindInfo>(message, i * sizeof(tagComKindInfo));
+        QMGamesInfoModule::getInstance()->addGameKind(&kind);
+    }
+}
+
+// Game names: n × tagComNameInfo (146 bytes); handle code 10 marks the last packet.
+void QMPlatformLogic::H_P_M_ListName(const QMSocketMessage& message)
+{
+    const std::size_t count = bodySize(message) / sizeof(tagComNameInfo);
+    for (std::size_t i = 0; i < count; ++i) {
+        const tagComNameInfo name = recordAt<tagComNameInfo>(message, i * sizeof(tagComNameInfo));
+        QMGamesInfoModule::getInstance()->addGameName(&name);
+        QMGameCreator::getInstance()->setGameKindId(name.uNameID, name.uKindID);
+    }
+    if (message.messageHead.bHandleCode == PlatformMsg::kHandleLastPacket) {
+        dispatchMessage([](IPlatformMessageDelegate* o) { o->I_P_M_GameList(); });
+    }
+}
+
+// Rooms: 8 bytes (not read), then n × tagComRoomInfo (239 bytes); handle code 10 marks the last packet.
+void QMPlatformLogic::H_P_M_ListRoom(const QMSocketMessage& message)
+{
+    constexpr std::size_t kPrefix = 8;
+    if (bodySize(message) < kPrefix) {
+        return;
+    }
+    const std::size_t count = (bodySize(message) - kPrefix) / sizeof(tagComRoomInfo);
+    for (std::size_t i = 0; i < count; ++i) {
+        const tagComRoomInfo room = recordAt<tagComRoomInfo>(message, kPrefix + i * sizeof(tagComRoomInfo));
+        QMRoomInfoModule::getInstance()->addRoom(&room);
+    }
+    if (message.messageHead.bHandleCode == PlatformMsg::kHandleLastPacket) {
+        dispatchMessage([](IPlatformMessageDelegate* o) { o->I_P_M_RoomList(); });
+    }
+}
+
+// People counts of rooms (handle code 0): n × tagDL_GP_RoomListPeoCountStruct. Counts of rooms that are not in the
+// room table are skipped.
+void QMPlatformLogic::H_P_M_ListRoomUserCount(const QMSocketMessage& message)
+{
+    constexpr std::size_t kRecord = sizeof(tagDL_GP_RoomListPeoCountStruct);
+    if (bodySize(message) < kRecord) {
+        return;
+    }
+    const std::size_t count = bodySize(message) / kRecord;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto record = recordAt<tagDL_GP_RoomListPeoCountStruct>(message, i * kRecord);
+        tagComRoomInfo* room = QMRoomInfoModule::getInstance()->findRoom(record.uID);
+        if (room == nullptr) {
+            continue;
+        }
+        room->peopleCount = record.uCount;
+        room->peopleCount2 = record.uCount2;
+        dispatchMessage([&record](IPlatformMessageDelegate* o) {
+            o->I_P_M_RoomUserCount(record.uID, record.uCount, record.uCount2);
+        });
+    }
+}
+
+// People counts of games (handle code not 0): n × tagDL_GP_RoomListPeoCountStruct, each passed on.
+void QMPlatformLogic::H_P_M_ListGameUserCount(const QMSocketMessage& message)
+{
+    constexpr std::size_t kRecord = sizeof(tagDL_GP_RoomListPeoCountStruct);
+    if (bodySize(message) < kRecord) {
+        return;
+    }
+    const std::size_t count = bodySize(message) / kRecord;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto record = recordAt<tagDL_GP_RoomListPeoCountStruct>(message, i * kRecord);
+        dispatchMessage([&record](IPlatformMessageDelegate* o) { o->I_P_M_GameUserCount(&record); });
+    }
+}
+
+// Room password answer, MSG_GP_S_C_CheckRoomPasswd (5 bytes).
+void QMPlatformLogic::H_P_M_ListRoomPassword(const QMSocketMessage& message)
+{
+    if (bodySize(message) != sizeof(MSG_GP_S_C_CheckRoomPasswd)) {
+        return;
+    }
+    auto answer = recordAt<MSG_GP_S_C_CheckRoomPasswd>(message, 0);
+    dispatchMessage([&answer](IPlatformMessageDelegate* o) { o->I_P_M_RoomPassword(&answer); });
+}
+
+// System news, MSG_GR_RS_NormalTalk with its text at offset 18. A body too short to hold a text is no news. The
+// observers get a zero-filled copy with the text terminated inside the body and the field, so nothing beyond
+// what the server sent is read as text.
+void QMPlatformLogic::H_P_M_Message(const QMSocketMessage& message)
+{
+    const std::size_t size = bodySize(message);
+    if (size < kMinTalkBodyBytes) {
+        return;
+    }
+    MSG_GR_RS_NormalTalk news;
+    std::memset(&news, 0, sizeof news);
+    std::memcpy(&news, message.body, std::min(size, sizeof news));
+    news.szMessage[sizeof news.szMessage - 1] = '\0';
+    dispatchMessage([&news](IPlatformMessageDelegate* o) { o->I_P_M_NewsSys(&news); });
+}
+
+// Users online: one u32.
+void QMPlatformLogic::H_P_M_LoginUsers(const QMSocketMessage& message)
+{
+    if (bodySize(message) != 4) {
+        return;
+    }
+    const std::uint32_t count = tagNetMessageHead::readU32(message.body);
+    QMRoomInfoModule::getInstance()->setOnlineUserCount(count);
+    dispatchMessage([count](IPlatformMessageDelegate* o) { o->I_P_M_LoginUsers(count); });
+}
+
+// Props: the client does nothing with them.
+void QMPlatformLogic::H_P_M_Prop(const QMSocketMessage& /*message*/) {}
+
+// =====================================================================================================================
+// Connection events
+// =====================================================================================================================
+
+void QMPlatformLogic::onConnected(bool /*connected*/, emSocketStatus status)
+{
+    // Only failed attempts reach here; the connected flag stays as it was.
+    const bool success = status == SocketStatus_Connected;
+    dispatchMessage([success](IPlatformMessageDelegate* o) { o->I_P_M_Connect(success); });
+}
+
+void QMPlatformLogic::onDisConnect()
+{
+    // The logged-in flag and loginResult stay: a screen that reconnects may still read them.
+    connected_ = false;
+    dispatchMessage([](IPlatformMessageDelegate* o) { o->I_P_M_DisConnect(); });
+}
+
+} // namespace QM
