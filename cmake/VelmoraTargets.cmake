@@ -15,6 +15,11 @@ function(velmora_target_defaults target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
             -Wcast-align -Wunused -Woverloaded-virtual -Wimplicit-fallthrough)
+        if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+            # RapidJSON's member iterators declare operator== in a way C++20 finds ambiguous when reversed; the
+            # comparison is still well defined, and the fix belongs in RapidJSON, so the warning is off for clang.
+            target_compile_options(${target} PRIVATE -Wno-ambiguous-reversed-operator)
+        endif()
         if(VELMORA_WERROR)
             target_compile_options(${target} PRIVATE -Werror)
         endif()
