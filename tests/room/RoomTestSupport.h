@@ -15,12 +15,14 @@
 #include "platform/QMRoomInfoModule.h"
 #include "platform/QMUserInfoModule.h"
 #include "room/QMRoomLogic.h"
+#include "tests/common/SettingsEnvironment.h"
 #include "tests/support/FrameStepper.h"
 #include "tests/support/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -312,7 +314,7 @@ inline std::int32_t expectedCheckCode(std::uint32_t seed)
 }
 
 // The room session connected to a scripted room peer, with recording observers of both kinds.
-class RoomSessionTest : public ::testing::Test
+class RoomSessionTest : public velmora_test::SettingsEnvironment
 {
 protected:
     static constexpr std::int32_t kMe = kPlayerId;
@@ -322,6 +324,8 @@ protected:
 
     void SetUp() override
     {
+        velmora_test::SettingsEnvironment::SetUp();
+        ASSERT_TRUE(peer.listening());
         session = QM::QMRoomLogic::getInstance();
         session->reset();
         QM::QMSocketProtocolData::GameCheckCode.store(-1);
@@ -348,6 +352,9 @@ protected:
         QM::QMRoomInfoModule::getInstance()->clear();
         engine::Configuration::shared().remove("bEnterBackground");
         engine::Configuration::shared().remove("bControl");
+        // The session lives on; its reader of this case is joined here, so no case leaves a thread behind.
+        EXPECT_TRUE(session->socketLogic().connection().waitForReaderEnd(std::chrono::seconds(15)));
+        velmora_test::SettingsEnvironment::TearDown();
     }
 
     // Opens the room connection to the peer and completes the handshake with `seed`.
