@@ -22,13 +22,13 @@ QMMemPool::QMMemPool(std::size_t blockSize, std::size_t initialCount, std::size_
 QMMemPool::~QMMemPool()
 {
     for (void* block : free_) {
-        ::operator delete(block);
+        ::operator delete(block, std::align_val_t(kBlockAlignment));
     }
 }
 
 void* QMMemPool::allocateBlock()
 {
-    void* block = ::operator new(blockSize_);
+    void* block = ::operator new(blockSize_, std::align_val_t(kBlockAlignment));
     std::memset(block, 0, blockSize_);
     ++created_;
     return block;
@@ -58,6 +58,36 @@ void QMMemPool::release(void* block)
     }
     std::lock_guard lock(mutex_);
     free_.push_back(block);
+}
+
+std::size_t QMMemPool::get(void** out, std::size_t count)
+{
+    std::size_t got = 0;
+    {
+        std::lock_guard lock(mutex_);
+        while (got < count && !free_.empty()) {
+            out[got++] = free_.back();
+            free_.pop_back();
+        }
+        while (got < count && (maxCount_ == 0 || created_ < maxCount_)) {
+            out[got++] = allocateBlock();
+        }
+    }
+    if (got < count) {
+        std::fputs("QMMemPool::get QMMemPool exhausted.\n", stdout);
+        std::fflush(stdout);
+    }
+    return got;
+}
+
+void QMMemPool::release(void* const* blocks, std::size_t count)
+{
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (blocks[i] != nullptr) {
+            free_.push_back(blocks[i]);
+        }
+    }
 }
 
 std::size_t QMMemPool::createdCount() const

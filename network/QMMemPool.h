@@ -1,9 +1,9 @@
 #pragma once
 // QMMemPool: a pool of fixed-size blocks with an optional maximum.
 //
-// Blocks are made on demand up to the maximum and never given back to the system while the pool lives, so once the
-// pool has grown to the working set, get() and release() never allocate. A fresh block is zero-filled. get() hands
-// out the most recently released block first (it is the one most likely still in cache).
+// Blocks (each aligned to 64 bytes) are made on demand up to the maximum and never given back to the system while the
+// pool lives, so once the pool has grown to the working set, get() and release() never allocate. A fresh block is
+// zero-filled. get() hands out the most recently released block first (it is the one most likely still in cache).
 //
 // Thread safety: get() and release() are safe from any thread (one lock). The pool must outlive every block taken
 // from it. Lock order: a caller may hold its own lock (a connection's queue lock) while calling the pool, never the
@@ -18,6 +18,9 @@ namespace QM {
 class QMMemPool
 {
 public:
+    // Every block starts on a cache line (64 bytes): records filled on one thread and read on another share no line.
+    static constexpr std::size_t kBlockAlignment = 64;
+
     // blockSize: bytes per block; initialCount: blocks made now; maxCount: blocks that may exist (0 = no maximum).
     QMMemPool(std::size_t blockSize, std::size_t initialCount, std::size_t maxCount);
     // Frees the blocks on the free list (blocks still taken are the takers' to give back first).
@@ -30,6 +33,12 @@ public:
     void* get();
     // Gives a block back; null is ignored.
     void release(void* block);
+
+    // Batch forms, one lock for all (a connection's reader takes the records of a whole chunk at once, the UI
+    // thread gives a whole drain back). get() fills `out` with up to `count` blocks and returns how many it got;
+    // fewer than asked means the maximum was reached, and the exhausted line is printed once. release() skips nulls.
+    std::size_t get(void** out, std::size_t count);
+    void release(void* const* blocks, std::size_t count);
 
     std::size_t blockSize() const { return blockSize_; }
     std::size_t maxCount() const { return maxCount_; }

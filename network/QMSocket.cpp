@@ -287,6 +287,11 @@ int QMSocket::recv(void* buffer, int size)
     return static_cast<int>(::recv(descriptor_, buffer, static_cast<std::size_t>(size), 0));
 }
 
+int QMSocket::recvNow(void* buffer, int size)
+{
+    return static_cast<int>(::recv(descriptor_, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT));
+}
+
 int QMSocket::select(std::chrono::microseconds timeout)
 {
     // poll rather than select(2): an fd_set cannot hold a descriptor number of FD_SETSIZE or more.

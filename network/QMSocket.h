@@ -61,6 +61,8 @@ public:
     int send(const void* bytes, int length);
     // One read; returns the system's result. Reader thread.
     int recv(void* buffer, int size);
+    // One read that does not wait: -1 with EAGAIN when nothing is there. Reader thread.
+    int recvNow(void* buffer, int size);
     // Waits until the socket is readable or `timeout` passes: >0 readable, 0 timed out, <0 failed (errno set).
     // Logs "select : %d >> %s" when the wait fails for want of memory or with an invalid argument. Reader thread.
     int select(std::chrono::microseconds timeout);

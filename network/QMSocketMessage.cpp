@@ -17,33 +17,89 @@ QMMemPool& messagePool()
 // same pool.
 QMMemPool& gMemPool = messagePool();
 
+namespace {
+
+// A pool block as a record. A fresh block is zero-filled by the pool, which is an empty record (dirtyBytes_ 0); a
+// reused block holds the record that was released into it.
+QMSocketMessage* asRecord(void* block)
+{
+    return std::launder(static_cast<QMSocketMessage*>(block));
+}
+
+// Batches go through a small array of untyped pointers (a QMSocketMessage** is no void**): one pool lock per 64.
+constexpr std::size_t kBatchStep = 64;
+
+template <class Each>
+std::size_t takeBatch(QMSocketMessage** out, std::size_t count, Each&& each)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        void* blocks[kBatchStep];
+        const std::size_t want = count - got < kBatchStep ? count - got : kBatchStep;
+        const std::size_t n = messagePool().get(blocks, want);
+        for (std::size_t i = 0; i < n; ++i) {
+            out[got] = asRecord(blocks[i]);
+            each(out[got]);
+            ++got;
+        }
+        if (n < want) {
+            break;
+        }
+    }
+    return got;
+}
+
+} // namespace
+
+void QMSocketMessage::makeEmpty()
+{
+    messageHead = tagNetMessageHead{};
+    bodySize = 0;
+    status = SocketStatus_None;
+    std::memset(selectorKey, 0, sizeof selectorKey);
+    std::memset(body, 0, dirtyBytes_);
+    dirtyBytes_ = 0;
+}
+
 QMSocketMessage* QMSocketMessage::getMessage()
 {
     void* block = messagePool().get();
     if (block == nullptr) {
         return nullptr;
     }
-    // Every block in the pool is zero from its header to its key: a fresh block is zero-filled by the pool and
-    // releaseMessage() clears what a record used. So making the record touches no body bytes (4 KiB per message).
-    auto* record = static_cast<QMSocketMessage*>(block);
-    return std::launder(record);
+    QMSocketMessage* record = asRecord(block);
+    record->makeEmpty();
+    return record;
 }
 
 void QMSocketMessage::releaseMessage(QMSocketMessage* record)
 {
-    if (record == nullptr) {
-        return;
-    }
-    std::size_t used = record->bodySize > 0 ? static_cast<std::size_t>(record->bodySize) : 0;
-    if (used > sizeof record->body) {
-        used = sizeof record->body;
-    }
-    std::memset(record->body, 0, used);
-    record->messageHead = tagNetMessageHead{};
-    record->bodySize = 0;
-    record->status = SocketStatus_None;
-    std::memset(record->selectorKey, 0, sizeof record->selectorKey);
+    // Not cleared here: the next taker clears what it needs (see dirtyBytes_), on its own thread.
     messagePool().release(record);
+}
+
+std::size_t QMSocketMessage::getMessages(QMSocketMessage** out, std::size_t count)
+{
+    return takeBatch(out, count, [](QMSocketMessage* r) { r->makeEmpty(); });
+}
+
+std::size_t QMSocketMessage::takeMessagesToFill(QMSocketMessage** out, std::size_t count)
+{
+    return takeBatch(out, count, [](QMSocketMessage*) {});
+}
+
+void QMSocketMessage::releaseMessages(QMSocketMessage* const* records, std::size_t count)
+{
+    for (std::size_t done = 0; done < count;) {
+        void* blocks[kBatchStep];
+        std::size_t n = 0;
+        for (; n < kBatchStep && done < count; ++done) {
+            if (records[done] != nullptr) {
+                blocks[n++] = records[done];
+            }
+        }
+        messagePool().release(blocks, n);
+    }
 }
 
 bool QMSocketMessage::setMessage(const tagNetMessageHead& head, const void* bodyBytes, std::size_t length)
@@ -52,14 +108,14 @@ bool QMSocketMessage::setMessage(const tagNetMessageHead& head, const void* body
         return false;
     }
     messageHead = head;
-    // Bytes of an earlier, longer body (a record reused through setMessage) must not show after the new one.
-    const std::size_t previous = bodySize > 0 ? static_cast<std::size_t>(bodySize) : 0;
     if (length > 0) {
         std::memcpy(body, bodyBytes, length);
     }
-    if (previous > length) {
-        std::memset(body + length, 0, (previous < sizeof body ? previous : sizeof body) - length);
+    // Bytes of an earlier, longer body must not show after the new one.
+    if (dirtyBytes_ > length) {
+        std::memset(body + length, 0, dirtyBytes_ - length);
     }
+    dirtyBytes_ = static_cast<std::uint16_t>(length);
     bodySize = static_cast<std::int32_t>(length);
     formatSelectorKey(head.bMainID, head.bAssistantID, selectorKey);
     return true;

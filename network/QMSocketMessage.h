@@ -6,6 +6,10 @@
 // read-only; it goes back to the pool right after the call returns. Copy whatever you keep.
 // Body bytes after bodySize are zero (a short body reads as zeros, never as an earlier message's bytes).
 //
+// Layout: everything the dispatch reads (header, size, status, key) sits in the record's first 64 bytes, and records
+// start on a cache line, so the UI thread touches one line per record that the reader filled (the field order is
+// ours to choose: records never go on the wire).
+//
 // Thread safety: getMessage() and releaseMessage() are safe from any thread (the pool's lock). A record belongs to
 // one thread at a time: the reader while filling it, the UI thread once it is queued.
 
@@ -20,18 +24,26 @@
 
 namespace QM {
 
-struct QMSocketMessage
+struct alignas(64) QMSocketMessage
 {
-    tagNetMessageHead messageHead;                       // copy of the received header (zero for an event record)
-    std::int32_t bodySize = 0;                           // body length in bytes: uTotalSize - 20
-    std::uint8_t body[NetLimits::kMaxRecvBodyBytes];     // the body bytes (zero after bodySize)
-    emSocketStatus status = SocketStatus_None;           // what the record reports
-    char selectorKey[NetLimits::kSelectorKeyBytes] = {}; // "%u_%u" of main and assistant id, NUL-terminated
+    tagNetMessageHead messageHead;                        // copy of the received header (zero for an event record)
+    std::int32_t bodySize = 0;                            // body length in bytes: uTotalSize - 20
+    emSocketStatus status = SocketStatus_None;            // what the record reports
+    char selectorKey[NetLimits::kSelectorKeyBytes] = {};  // "%u_%u" of main and assistant id, NUL-terminated
+    std::uint8_t body[NetLimits::kMaxRecvBodyBytes] = {}; // the body bytes (zero after bodySize)
 
-    // Takes a block from gMemPool and makes it an empty record; null when the pool is exhausted (check it).
+    // Takes a block from gMemPool and makes it an empty record (all zero); null when the pool is exhausted (check
+    // it).
     static QMSocketMessage* getMessage();
     // Gives the record back to gMemPool; null is ignored.
     static void releaseMessage(QMSocketMessage* record);
+    // Batch forms (one pool lock per 64 records): getMessages() fills `out` with up to `count` empty records and
+    // returns how many (fewer: the pool is exhausted); releaseMessages() gives `count` records back, skipping nulls.
+    static std::size_t getMessages(QMSocketMessage** out, std::size_t count);
+    static void releaseMessages(QMSocketMessage* const* records, std::size_t count);
+    // For a reader that fills every record at once with setMessage(): like getMessages(), but the records are not
+    // emptied first (setMessage() writes every field and clears what an earlier, longer body left behind).
+    static std::size_t takeMessagesToFill(QMSocketMessage** out, std::size_t count);
 
     // Copies the header and `length` body bytes and builds selectorKey. Refuses (returns false, record unchanged) a
     // body longer than 4096 bytes or a null body with a length.
@@ -42,7 +54,17 @@ struct QMSocketMessage
     // Writes "%u_%u" of the two ids into `out` (NUL-terminated); returns the text's length.
     static std::size_t formatSelectorKey(std::uint32_t mainId, std::uint32_t assistantId,
                                          char (&out)[NetLimits::kSelectorKeyBytes]);
+
+    // Bookkeeping of the pool, not part of the message: body bytes that may be non-zero, so that clearing a reused
+    // record costs its last body, not 4096 bytes. Kept by setMessage() and getMessage(); never write it.
+    std::uint16_t dirtyBytes_ = 0;
+
+private:
+    void makeEmpty();
 };
+
+static_assert(offsetof(QMSocketMessage, selectorKey) + NetLimits::kSelectorKeyBytes <= 64,
+              "what the dispatch reads fits the first cache line");
 
 // The process-wide pool of records: blocks of one QMSocketMessage, 32 made at start, at most 1024 at any time.
 // Never destroyed, so a reader thread still running at exit never touches a destroyed pool.

@@ -15,6 +15,14 @@ constexpr std::uint32_t kGameNotifyMainId = 180;
 constexpr std::uint32_t kConnectionMainId = 1;
 constexpr std::uint32_t kProbeAssistantId = 1;
 
+// Records the UI thread takes out of the queue under one lock.
+constexpr std::size_t kDrainBatch = 64;
+// Queue entries made up front: every record that can exist (the pool's maximum) plus a few connection events.
+constexpr std::size_t kRingEntries = NetLimits::kPoolMaxBlocks + 16;
+// Messages the buffer can hold at once: a partial message left over plus one full read, all of 20-byte messages.
+constexpr std::size_t kMaxFramesPerBatch =
+    (NetLimits::kMaxRecvMessageBytes + NetLimits::kReadBufferBytes) / NetLimits::kHeadBytes + 1;
+
 bool backgroundDropActive()
 {
     const engine::Configuration& config = engine::Configuration::shared();
@@ -25,9 +33,11 @@ bool backgroundDropActive()
 
 QMSocketThread::QMSocketThread(ISocketEventDelegate* delegate, int idleWaits, std::chrono::milliseconds waitLength)
     : delegate_(delegate), idleWaits_(idleWaits > 0 ? idleWaits : 1),
-      waitLength_(waitLength.count() > 0 ? waitLength : NetLimits::kWaitLength), ring_(NetLimits::kPoolMaxBlocks + 16),
-      readBuffer_(NetLimits::kReadBufferBytes)
+      waitLength_(waitLength.count() > 0 ? waitLength : NetLimits::kWaitLength), ring_(kRingEntries),
+      drain_(kDrainBatch), drainRecords_(kDrainBatch)
 {
+    frames_.reserve(kMaxFramesPerBatch);
+    newRecords_.resize(kMaxFramesPerBatch);
     // The connect wait looks at the stop flag between slices of one wait length.
     socket_.setCancelFlag(&stop_, waitLength_);
 }
@@ -93,6 +103,7 @@ bool QMSocketThread::start(const std::string& ip, const std::string& host, int p
     }
     socket_.setPort(port);
     cutter_.clear();
+    lastReadFilled_ = false;
     {
         std::lock_guard lock(endMutex_);
         readerEnded_ = false;
@@ -114,6 +125,7 @@ int QMSocketThread::send(const void* bytes, int length)
 bool QMSocketThread::close()
 {
     bool wasConnected;
+    ++closeGeneration_; // a drain in progress discards the rest of its batch
     {
         std::lock_guard lock(queueMutex_);
         wasConnected = connected_.exchange(false, std::memory_order_acq_rel);
@@ -147,17 +159,35 @@ std::size_t QMSocketThread::queuedCount() const
     return count_;
 }
 
-bool QMSocketThread::popFront(Entry& entry)
+// UI thread.
+std::size_t QMSocketThread::takeQueued()
 {
     std::lock_guard lock(queueMutex_);
-    if (count_ == 0) {
-        return false;
+    // A small batch: its records stay taken until the whole batch is handed out, and records held in a long batch
+    // would be missing from the pool while the reader queues more.
+    const std::size_t count = count_ < kDrainBatch ? count_ : kDrainBatch;
+    for (std::size_t i = 0; i < count; ++i) {
+        drain_[i] = ring_[head_]; // the slot is not cleared: only count_ says what is queued
+        head_ = head_ + 1 == ring_.size() ? 0 : head_ + 1;
     }
-    entry = ring_[head_];
-    ring_[head_] = Entry{};
-    head_ = head_ + 1 == ring_.size() ? 0 : head_ + 1;
-    --count_;
-    return true;
+    count_ -= count;
+    if (count_ == 0) {
+        head_ = 0;
+    }
+    return count;
+}
+
+// UI thread.
+void QMSocketThread::releaseDrained(std::size_t count)
+{
+    std::size_t records = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (drain_[i].record != nullptr) {
+            drainRecords_[records++] = drain_[i].record;
+        }
+        drain_[i] = Entry{};
+    }
+    QMSocketMessage::releaseMessages(drainRecords_.data(), records);
 }
 
 void QMSocketThread::pushLocked(const Entry& entry)
@@ -221,6 +251,27 @@ void QMSocketThread::onSocketReadThread()
             clear();
             return;
         }
+        // After a read that filled its 16400 bytes more is most likely waiting: read on without the wait (one
+        // system call per read instead of two under load). The stop flag is still tested before every read.
+        if (lastReadFilled_) {
+            std::uint8_t* into = cutter_.prepare(NetLimits::kReadBufferBytes);
+            const int n = socket_.recvNow(into, static_cast<int>(NetLimits::kReadBufferBytes));
+            if (n > 0) {
+                if (!takeChunk(static_cast<std::size_t>(n))) {
+                    return;
+                }
+                continue;
+            }
+            lastReadFilled_ = false;
+            if (n == 0) {
+                endWithEvent(SocketStatus_Disconnect);
+                return;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                endWithEvent(SocketStatus_Disconnect);
+                return;
+            }
+        }
         const int ready = socket_.select(waitLength_);
         if (ready == 0) {
             if (++idle >= idleWaits_) {
@@ -237,12 +288,10 @@ void QMSocketThread::onSocketReadThread()
             return;
         }
         idle = 0;
-        const int n = socket_.recv(readBuffer_.data(), static_cast<int>(readBuffer_.size()));
+        std::uint8_t* into = cutter_.prepare(NetLimits::kReadBufferBytes);
+        const int n = socket_.recv(into, static_cast<int>(NetLimits::kReadBufferBytes));
         if (n > 0) {
-            const bool goOn = onRead(readBuffer_.data(), static_cast<std::size_t>(n));
-            // Counted once cut and queued: a test that sees the count knows the chunk's effect is in the queue.
-            receivedBytes_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_acq_rel);
-            if (!goOn) {
+            if (!takeChunk(static_cast<std::size_t>(n))) {
                 return;
             }
             continue;
@@ -254,6 +303,17 @@ void QMSocketThread::onSocketReadThread()
         endWithEvent(SocketStatus_Disconnect);
         return;
     }
+}
+
+// Reader thread: `n` bytes arrived in the cutter's prepared room. False: the reader must end.
+bool QMSocketThread::takeChunk(std::size_t n)
+{
+    cutter_.commit(n);
+    lastReadFilled_ = n == NetLimits::kReadBufferBytes;
+    const bool goOn = onRead();
+    // Counted once cut and queued: a test that sees the count knows the chunk's effect is in the queue.
+    receivedBytes_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_acq_rel);
+    return goOn;
 }
 
 // Reader thread. True when connected; otherwise the outcome has been reported (or the attempt was given up because
@@ -336,52 +396,77 @@ bool QMSocketThread::initSocket()
     }
 }
 
-// Reader thread. False: the reader must end (the loss has been reported, or a stop request was seen).
-bool QMSocketThread::onRead(const std::uint8_t* bytes, std::size_t length)
+// Reader thread. Cuts every whole message out of the buffer. Probes are answered at once; game messages may be
+// dropped by the background rule; the rest are queued in arrival order, a batch per chunk (one pool lock and one
+// queue lock per chunk, not per message). False: the reader must end (the loss has been reported).
+bool QMSocketThread::onRead()
 {
-    cutter_.append(bytes, length);
-    QMStreamCutter::Frame frame;
+    int background = -1; // the background switches, read once per chunk and only if a game message is in it
     for (;;) {
-        const QMStreamCutter::Result cut = cutter_.cut(frame);
+        frames_.clear();
+        QMStreamCutter::Result cut = QMStreamCutter::Result::NeedMore;
+        QMStreamCutter::Frame frame;
+        while (frames_.size() < kMaxFramesPerBatch && (cut = cutter_.cut(frame)) == QMStreamCutter::Result::Message) {
+            const tagNetMessageHead& head = frame.head;
+            if (head.bMainID == kConnectionMainId && head.bAssistantID == kProbeAssistantId) {
+                answerProbe(); // a probe needs no record and is never queued
+                continue;
+            }
+            if (head.bMainID == kGameNotifyMainId) {
+                if (background < 0) {
+                    background = backgroundDropActive() ? 1 : 0;
+                }
+                if (background == 1) {
+                    droppedInBackground_.store(true, std::memory_order_release);
+                    continue;
+                }
+            }
+            frames_.push_back(frame);
+        }
+        if (cut == QMStreamCutter::Result::BadSize) {
+            // A length that no record can hold: the stream cannot be followed any further. What was cut before it
+            // would be discarded with the queue anyway.
+            endWithLostRecord();
+            return false;
+        }
+        if (!frames_.empty() && !queueFrames(frames_.size())) {
+            return false;
+        }
         if (cut == QMStreamCutter::Result::NeedMore) {
             return true;
         }
-        if (cut == QMStreamCutter::Result::BadSize) {
-            // A length that no record can hold: the stream cannot be followed any further.
-            endWithLostRecord();
-            return false;
-        }
-        QMSocketMessage* record = QMSocketMessage::getMessage();
-        if (record == nullptr) {
-            endWithLostRecord();
-            return false;
-        }
-        record->setMessage(frame.head, frame.body, frame.bodySize);
-        record->status = SocketStatus_Message;
-
-        if (frame.head.bMainID == kConnectionMainId && frame.head.bAssistantID == kProbeAssistantId) {
-            QMSocketMessage::releaseMessage(record);
-            answerProbe();
-            continue;
-        }
-        // The configuration is read only for the one family the rule concerns: the outcome is the same, and other
-        // messages pay no lookups.
-        if (frame.head.bMainID == kGameNotifyMainId && backgroundDropActive()) {
-            QMSocketMessage::releaseMessage(record);
-            droppedInBackground_.store(true, std::memory_order_release);
-            continue;
-        }
-        std::lock_guard lock(queueMutex_);
-        if (stop_.load(std::memory_order_acquire)) {
-            // Closed while this chunk was being cut: the session has given the connection up.
-            QMSocketMessage::releaseMessage(record);
-            return true; // the loop sees the stop flag and ends quietly
-        }
-        pushLocked(Entry{record, SocketStatus_Message});
-        if (delegate_ != nullptr) {
-            delegate_->onReadComplete();
-        }
+        // The batch was full: cut on.
     }
+}
+
+// Reader thread.
+bool QMSocketThread::queueFrames(std::size_t count)
+{
+    const std::size_t got = QMSocketMessage::takeMessagesToFill(newRecords_.data(), count);
+    if (got < count) {
+        // No record for a complete message: the connection is treated as lost.
+        QMSocketMessage::releaseMessages(newRecords_.data(), got);
+        endWithLostRecord();
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        QMSocketMessage* record = newRecords_[i];
+        record->setMessage(frames_[i].head, frames_[i].body, frames_[i].bodySize);
+        record->status = SocketStatus_Message;
+    }
+    std::lock_guard lock(queueMutex_);
+    if (stop_.load(std::memory_order_acquire)) {
+        // Closed while this chunk was being cut: the session has given the connection up.
+        QMSocketMessage::releaseMessages(newRecords_.data(), count);
+        return true; // the loop sees the stop flag and ends quietly
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        pushLocked(Entry{newRecords_[i], SocketStatus_Message});
+    }
+    if (delegate_ != nullptr) {
+        delegate_->onReadComplete(); // under the queue lock, as for every received message
+    }
+    return true;
 }
 
 // Reader thread.

@@ -73,9 +73,12 @@ public:
     // Ends the connection deliberately (see above). Returns whether it was connected.
     bool close();
 
-    // Drains the queue on the caller's thread: takes the front record under the queue lock, releases the lock,
-    // calls `handle(QMSocketMessage*)`, gives the record back to the pool; until the queue is found empty. Records
-    // queued meanwhile are drained in the same call. The record is valid only during the call.
+    // Drains the queue on the caller's thread, in arrival order: calls `handle(QMSocketMessage*)` for every record
+    // and gives the records back to the pool; until the queue is found empty, so records queued meanwhile are
+    // drained in the same call. The queue lock is never held while `handle` runs: the records are taken out in
+    // batches (one lock per batch, not per record) and given back to the pool in batches. A record is valid only
+    // during its call. If `handle` closes the connection, the rest of the batch (records of the connection given
+    // up) is discarded unseen, exactly as close() discards what is still queued. Not re-entrant.
     template <class Handle>
     void transform(Handle&& handle);
 
@@ -109,7 +112,9 @@ private:
     };
 
     bool start(const std::string& ip, const std::string& host, int port);
-    bool popFront(Entry& entry);
+    // Moves every queued entry into drain_ (one lock); returns how many.
+    std::size_t takeQueued();
+    void releaseDrained(std::size_t count);
     void pushLocked(const Entry& entry);
     void discardQueueLocked();
     QMSocketMessage* eventRecord(emSocketStatus status);
@@ -118,9 +123,13 @@ private:
     void readerMain();
     void onSocketReadThread();
     bool initSocket();
-    // Hands received bytes to the cutter and classifies what it cuts. False: the connection was lost (no record,
-    // or a broken stream) and has been reported; the reader must end.
-    bool onRead(const std::uint8_t* bytes, std::size_t length);
+    bool takeChunk(std::size_t n);
+    // Cuts what the cutter now holds and classifies it. False: the connection was lost (no record, or a broken
+    // stream) and has been reported; the reader must end.
+    bool onRead();
+    // Takes records for the messages in frames_ (one pool lock), fills them and queues them (one queue lock). False
+    // as for onRead().
+    bool queueFrames(std::size_t count);
     void answerProbe();
     void endWithEvent(emSocketStatus status);
     void endWithLostRecord();
@@ -154,31 +163,41 @@ private:
     bool readerEnded_ = true;
     std::string host_; // reader: the name to resolve, empty when connecting to the socket's ip
 
-    // Reader-thread state.
+    // Reader-thread state. The reader receives straight into the cutter's buffer (reads of 16400 bytes).
     QMStreamCutter cutter_;
-    std::vector<std::uint8_t> readBuffer_;
-    // UI-thread state: the record through which transform() hands out a connection event (events never need the
-    // pool, so a lost connection is reported even when every record is taken).
+    std::vector<QMStreamCutter::Frame> frames_; // messages cut from the buffer and not yet queued
+    std::vector<QMSocketMessage*> newRecords_;  // records taken for them
+    bool lastReadFilled_ = false;               // the last read filled its 16400 bytes: more is likely waiting
+
+    // UI-thread state.
+    std::vector<Entry> drain_;                   // the batch transform() is handing out
+    std::vector<QMSocketMessage*> drainRecords_; // its records, gathered to go back to the pool in one go
+    unsigned closeGeneration_ = 0;               // counts close() calls, so transform() sees a close made by a handler
+    bool draining_ = false;
+    // The record through which transform() hands out a connection event (events never need the pool, so a lost
+    // connection is reported even when every record is taken).
     QMSocketMessage eventRecord_{};
 };
 
 template <class Handle>
 void QMSocketThread::transform(Handle&& handle)
 {
-    Entry entry;
-    while (popFront(entry)) {
-        if (entry.record != nullptr) {
-            // Give the record back even if the handler leaves by an exception (none should cross a module).
-            struct Release
-            {
-                QMSocketMessage* record;
-                ~Release() { QMSocketMessage::releaseMessage(record); }
-            } release{entry.record};
-            handle(entry.record);
-        } else {
-            handle(eventRecord(entry.status));
-        }
+    if (draining_) {
+        return; // a handler may not drain again from inside its call
     }
+    draining_ = true;
+    while (const std::size_t count = takeQueued()) {
+        const unsigned generation = closeGeneration_;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Entry& entry = drain_[i];
+            handle(entry.record != nullptr ? entry.record : eventRecord(entry.status));
+            if (closeGeneration_ != generation) {
+                break; // closed by the handler: the rest of this batch belongs to the connection given up
+            }
+        }
+        releaseDrained(count);
+    }
+    draining_ = false;
 }
 
 } // namespace QM

@@ -12,6 +12,12 @@ void QMStreamCutter::append(const void* bytes, std::size_t length)
     if (length == 0 || bytes == nullptr) {
         return;
     }
+    std::memcpy(prepare(length), bytes, length);
+    commit(length);
+}
+
+std::uint8_t* QMStreamCutter::prepare(std::size_t length)
+{
     if (begin_ == end_) {
         begin_ = end_ = 0; // everything was cut: start again at the front for free
     }
@@ -27,8 +33,14 @@ void QMStreamCutter::append(const void* bytes, std::size_t length)
             buffer_.resize(std::max(buffer_.size() * 2, end_ + length));
         }
     }
-    std::memcpy(buffer_.data() + end_, bytes, length);
-    end_ += length;
+    prepared_ = length;
+    return buffer_.data() + end_;
+}
+
+void QMStreamCutter::commit(std::size_t used)
+{
+    end_ += std::min(used, prepared_);
+    prepared_ = 0;
 }
 
 QMStreamCutter::Result QMStreamCutter::cut(Frame& frame)

@@ -44,6 +44,11 @@ public:
 
     // Appends `length` bytes (may be 0) in stream order.
     void append(const void* bytes, std::size_t length);
+    // The same without a copy: prepare() returns room for at least `length` bytes behind the buffered ones (valid
+    // until the next call of any other member), the caller reads into it, and commit() appends the `used` bytes
+    // that arrived (at most `length`). The reader receives straight into the buffer this way.
+    std::uint8_t* prepare(std::size_t length);
+    void commit(std::size_t used);
     // Takes the next whole message from the front, if there is one.
     Result cut(Frame& frame);
     // Empties the buffer (the connection ended) and forgets a broken stream.
@@ -56,8 +61,9 @@ public:
 
 private:
     std::vector<std::uint8_t> buffer_;
-    std::size_t begin_ = 0; // first byte not yet cut
-    std::size_t end_ = 0;   // one past the last received byte
+    std::size_t begin_ = 0;    // first byte not yet cut
+    std::size_t end_ = 0;      // one past the last received byte
+    std::size_t prepared_ = 0; // room handed out by prepare() and not yet committed
     bool broken_ = false;
 };
 

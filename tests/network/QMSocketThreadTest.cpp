@@ -97,7 +97,7 @@ TEST_F(SocketThread, CutsTwoMessagesArrivingInOneChunk)
     EXPECT_EQ(seen[0].body, nettest::bytes(8));
     EXPECT_EQ(seen[1].key, "101_2");
     EXPECT_EQ(seen[1].body, nettest::bytes(30, 9));
-    EXPECT_GE(delegate.calls.load(), 2) << "told once per queued record";
+    EXPECT_GE(delegate.calls.load(), 1) << "told at least once per chunk that queued records";
 }
 
 TEST_F(SocketThread, MessageSplitOverThreeChunksBecomesOneRecordAfterTheThird)
