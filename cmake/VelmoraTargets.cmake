@@ -103,7 +103,14 @@ function(velmora_add_umbrella_library)
     add_library(Velmora::velmora ALIAS velmora)
     set_target_properties(velmora PROPERTIES EXPORT_NAME velmora)
 
-    install(TARGETS velmora ${libs} EXPORT VelmoraTargets
+    # Our own interface targets that client libraries link must travel in the export set with them.
+    set(helpers "")
+    foreach(t IN ITEMS velmora_rapidjson)
+        if(TARGET ${t})
+            list(APPEND helpers ${t})
+        endif()
+    endforeach()
+    install(TARGETS velmora ${libs} ${helpers} EXPORT VelmoraTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
     foreach(dir IN ITEMS engine network common platform room games lobby host)
