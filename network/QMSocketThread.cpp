@@ -15,8 +15,10 @@ constexpr std::uint32_t kGameNotifyMainId = 180;
 constexpr std::uint32_t kConnectionMainId = 1;
 constexpr std::uint32_t kProbeAssistantId = 1;
 
-// Records the UI thread takes out of the queue under one lock.
-constexpr std::size_t kDrainBatch = 64;
+constexpr std::size_t kDrainBatch = NetLimits::kRecordBatch;
+constexpr std::size_t kFillGroup = NetLimits::kRecordBatch;
+static_assert(NetLimits::kQueueHighWaterRecords + kDrainBatch + kFillGroup <= NetLimits::kPoolMaxBlocks / 2,
+              "both connections together stay within the pool");
 // Queue entries made up front: every record that can exist (the pool's maximum) plus a few connection events.
 constexpr std::size_t kRingEntries = NetLimits::kPoolMaxBlocks + 16;
 // Messages the buffer can hold at once: a partial message left over plus one full read, all of 20-byte messages.
@@ -37,7 +39,7 @@ QMSocketThread::QMSocketThread(ISocketEventDelegate* delegate, int idleWaits, st
       drain_(kDrainBatch), drainRecords_(kDrainBatch)
 {
     frames_.reserve(kMaxFramesPerBatch);
-    newRecords_.resize(kMaxFramesPerBatch);
+    newRecords_.resize(kFillGroup);
     // The connect wait looks at the stop flag between slices of one wait length.
     socket_.setCancelFlag(&stop_, waitLength_);
 }
@@ -49,6 +51,7 @@ QMSocketThread::~QMSocketThread()
         stop_.store(true, std::memory_order_release);
         connected_.store(false, std::memory_order_release);
     }
+    drained_.notify_all();
     socket_.shutdown();
     if (reader_.joinable()) {
         reader_.join();
@@ -132,6 +135,7 @@ bool QMSocketThread::close()
         stop_.store(true, std::memory_order_release);
         discardQueueLocked();
     }
+    drained_.notify_all(); // a reader waiting for room in the queue ends at once
     // Only a shutdown: the reader may be waiting on the descriptor, and it alone closes it.
     socket_.shutdown();
     return wasConnected;
@@ -162,7 +166,7 @@ std::size_t QMSocketThread::queuedCount() const
 // UI thread.
 std::size_t QMSocketThread::takeQueued()
 {
-    std::lock_guard lock(queueMutex_);
+    std::unique_lock lock(queueMutex_);
     // A small batch: its records stay taken until the whole batch is handed out, and records held in a long batch
     // would be missing from the pool while the reader queues more.
     const std::size_t count = count_ < kDrainBatch ? count_ : kDrainBatch;
@@ -173,6 +177,13 @@ std::size_t QMSocketThread::takeQueued()
     count_ -= count;
     if (count_ == 0) {
         head_ = 0;
+    }
+    // Woken once two groups fit again: the reader then queues more than one group per wake-up, and the records
+    // still queued keep this thread busy while the reader wakes up.
+    const bool wakeReader = readerWaiting_ && count_ + 2 * kFillGroup <= NetLimits::kQueueHighWaterRecords;
+    lock.unlock();
+    if (wakeReader) {
+        drained_.notify_one(); // the reader waits for room in the queue
     }
     return count;
 }
@@ -439,34 +450,55 @@ bool QMSocketThread::onRead()
     }
 }
 
-// Reader thread.
+// Reader thread. Queues frames_ in groups: wait for room in the queue, take the group's records (one pool lock),
+// fill them, queue them (one queue lock) and tell the delegate.
 bool QMSocketThread::queueFrames(std::size_t count)
 {
-    const std::size_t got = QMSocketMessage::takeMessagesToFill(newRecords_.data(), count);
-    if (got < count) {
-        // No record for a complete message: the connection is treated as lost.
-        QMSocketMessage::releaseMessages(newRecords_.data(), got);
-        endWithLostRecord();
-        return false;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        QMSocketMessage* record = newRecords_[i];
-        record->setMessage(frames_[i].head, frames_[i].body, frames_[i].bodySize);
-        record->status = SocketStatus_Message;
-    }
-    std::lock_guard lock(queueMutex_);
-    if (stop_.load(std::memory_order_acquire)) {
-        // Closed while this chunk was being cut: the session has given the connection up.
-        QMSocketMessage::releaseMessages(newRecords_.data(), count);
-        return true; // the loop sees the stop flag and ends quietly
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        pushLocked(Entry{newRecords_[i], SocketStatus_Message});
-    }
-    if (delegate_ != nullptr) {
-        delegate_->onReadComplete(); // under the queue lock, as for every received message
+    for (std::size_t first = 0; first < count; first += kFillGroup) {
+        const std::size_t n = count - first < kFillGroup ? count - first : kFillGroup;
+        if (!waitForRoom(n)) {
+            return true; // closed meanwhile: the loop sees the stop flag and ends quietly
+        }
+        const std::size_t got = QMSocketMessage::takeMessagesToFill(newRecords_.data(), n);
+        if (got < n) {
+            // No record for a complete message: the connection is treated as lost.
+            QMSocketMessage::releaseMessages(newRecords_.data(), got);
+            endWithLostRecord();
+            return false;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const QMStreamCutter::Frame& frame = frames_[first + i];
+            QMSocketMessage* record = newRecords_[i];
+            record->setMessage(frame.head, frame.body, frame.bodySize);
+            record->status = SocketStatus_Message;
+        }
+        std::lock_guard lock(queueMutex_);
+        if (stop_.load(std::memory_order_acquire)) {
+            // Closed while this chunk was being cut: the session has given the connection up.
+            QMSocketMessage::releaseMessages(newRecords_.data(), n);
+            return true;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            pushLocked(Entry{newRecords_[i], SocketStatus_Message});
+        }
+        if (delegate_ != nullptr) {
+            delegate_->onReadComplete(); // under the queue lock, as for every received message
+        }
     }
     return true;
+}
+
+// Reader thread. Waits while queuing `n` more records would pass the high-water mark; the UI thread's drain (or a
+// close) wakes it, and it looks at the stop flag at least once per wait length. False: a stop was requested.
+bool QMSocketThread::waitForRoom(std::size_t n)
+{
+    std::unique_lock lock(queueMutex_);
+    while (count_ + n > NetLimits::kQueueHighWaterRecords && !stop_.load(std::memory_order_acquire)) {
+        readerWaiting_ = true;
+        drained_.wait_for(lock, waitLength_);
+    }
+    readerWaiting_ = false;
+    return !stop_.load(std::memory_order_acquire);
 }
 
 // Reader thread.

@@ -19,6 +19,10 @@
 //     delegate's wake-up) is freed only after the reader has ended. openWithIp() right after close() joins the
 //     winding-down reader (at most one wait) and starts a new one, so a session can close and reopen at once.
 //   - Only the reader closes the descriptor; a send never writes to a closed or reused descriptor (QMSocket's lock).
+//   - Flow control: a connection queues at most 384 records; beyond that the reader stops cutting until the UI
+//     thread has drained some, and TCP holds the server back meanwhile. A burst or a slow frame therefore never
+//     exhausts the record pool; the lost-connection path is left for a pool emptied by other holders, and for a
+//     header announcing a length no record can hold.
 //
 // Thread safety: the public functions are UI thread only, except connected() and takeDroppedInBackground() (any
 // thread). The queue has one lock; the reader holds it while appending a record and while notifying the delegate,
@@ -130,6 +134,7 @@ private:
     // Takes records for the messages in frames_ (one pool lock), fills them and queues them (one queue lock). False
     // as for onRead().
     bool queueFrames(std::size_t count);
+    bool waitForRoom(std::size_t count);
     void answerProbe();
     void endWithEvent(emSocketStatus status);
     void endWithLostRecord();
@@ -154,6 +159,9 @@ private:
     std::vector<Entry> ring_;
     std::size_t head_ = 0;
     std::size_t count_ = 0;
+    // The reader waits on this while the queue is at its high-water mark; the UI thread's drain wakes it.
+    std::condition_variable drained_;
+    bool readerWaiting_ = false;
 
     QMSocket socket_;
     std::thread reader_;
@@ -189,6 +197,11 @@ void QMSocketThread::transform(Handle&& handle)
     while (const std::size_t count = takeQueued()) {
         const unsigned generation = closeGeneration_;
         for (std::size_t i = 0; i < count; ++i) {
+            // The reader filled these records on its own core: ask for the next ones' first line (everything the
+            // dispatch reads) before it is needed.
+            if (i + 4 < count && drain_[i + 4].record != nullptr) {
+                __builtin_prefetch(drain_[i + 4].record);
+            }
             const Entry& entry = drain_[i];
             handle(entry.record != nullptr ? entry.record : eventRecord(entry.status));
             if (closeGeneration_ != generation) {
