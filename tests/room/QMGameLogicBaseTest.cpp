@@ -348,10 +348,10 @@ TEST_F(GameLogicBase, ChatRecordCarriesTheLengthThePlayersIdTwiceNoExpressionAnd
     EXPECT_EQ(sent[0].head.bAssistantID, 4u);
     ASSERT_EQ(sent[0].body.size(), 519u);
     const auto talk = recordFrom<QM::MSG_GR_RS_NormalTalk>(sent[0].body);
-    EXPECT_EQ(talk.iLength, 3);
-    EXPECT_EQ(talk.dwSendID, kMe);
-    EXPECT_EQ(talk.dwTargetID, kMe);
-    EXPECT_EQ(talk.nDefaultIndex, 0);
+    EXPECT_EQ(+talk.iLength, 3);
+    EXPECT_EQ(+talk.dwSendID, kMe);
+    EXPECT_EQ(+talk.dwTargetID, kMe);
+    EXPECT_EQ(+talk.nDefaultIndex, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0].body[18]), 4), std::string("abc\0", 4));
     EXPECT_TRUE(std::all_of(sent[0].body.begin() + 22, sent[0].body.end(), [](std::uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::all_of(sent[0].body.begin(), sent[0].body.begin() + 4, [](std::uint8_t b) { return b == 0; }));
@@ -369,7 +369,7 @@ TEST_F(GameLogicBase, ChatTextIsConvertedToGbkAndCutOnACharacterAt500Bytes)
     const auto sent = sentBeforeMarker(*logic);
     ASSERT_EQ(sent.size(), 2u);
     const auto talk = recordFrom<QM::MSG_GR_RS_NormalTalk>(sent[0].body);
-    EXPECT_EQ(talk.iLength, text.size()) << "the length of the text as passed in";
+    EXPECT_EQ(+talk.iLength, text.size()) << "the length of the text as passed in";
     const std::string gbk = QM::recordText(talk.szMessage);
     EXPECT_EQ(gbk.size(), 500u);
     EXPECT_EQ(QM::QMConverCode::GB2312ToUtf8(gbk), text.substr(0, 250 * 3));

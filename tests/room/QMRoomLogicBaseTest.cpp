@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(login);
         ASSERT_EQ(login->head.bMainID, 100u);
         ASSERT_EQ(login->head.bAssistantID, 5u);
-        EXPECT_EQ(recordFrom<QM::MSG_GR_S_RoomLogon>(login->body).uNameID, kNameId);
+        EXPECT_EQ(+recordFrom<QM::MSG_GR_S_RoomLogon>(login->body).uNameID, kNameId);
     }
 
     // The login answer with the own record at the given desk and seat, then the login finish.
@@ -411,7 +411,7 @@ TEST_F(RoomEntry, RoomPasswordCheckSendsTheDigestAndReportsTheAnswer)
     EXPECT_EQ(check->head.bAssistantID, 6u);
     ASSERT_EQ(check->body.size(), 54u);
     const auto request = recordFrom<QM::MSG_GP_S_CheckRoomPasswd>(check->body);
-    EXPECT_EQ(request.uRoomID, 77u);
+    EXPECT_EQ(+request.uRoomID, 77u);
     EXPECT_EQ(QM::recordText(request.szMD5Pass), QM::MD5_CTX::MD5String("secret"));
 
     ASSERT_TRUE(platformPeer.sendMessage(101, 6, 0, Bytes{1, 77, 0, 0, 0}));

@@ -39,8 +39,8 @@ TEST_P(RoomHandshake, DerivesTheCheckCodeInUnsigned32BitArithmeticAndSendsTheLog
     EXPECT_EQ(static_cast<std::int32_t>(sent->head.bCheckCode), expectedCheckCode(seed));
     ASSERT_EQ(sent->body.size(), 66u);
     const auto request = recordFrom<QM::MSG_GR_S_RoomLogon>(sent->body);
-    EXPECT_EQ(request.uNameID, 10100104u);
-    EXPECT_EQ(request.dwUserID, kMe);
+    EXPECT_EQ(+request.uNameID, 10100104u);
+    EXPECT_EQ(+request.dwUserID, kMe);
     EXPECT_EQ(QM::recordText(request.szMD5Pass), kDigest);
     EXPECT_TRUE(std::all_of(sent->body.begin() + 8, sent->body.begin() + 16, [](std::uint8_t b) { return b == 0; }));
 }
@@ -146,7 +146,7 @@ TEST_P(RoomLoginAnswer, ReportsItsTextAndSetsTheLoggedInFlagOnlyForAcceptanceWit
     EXPECT_EQ(session->isLogin(), c.loggedIn);
     if (c.assistant == 2 && c.bodySize == 1260) {
         EXPECT_TRUE(QMRoomLogic::getIsWeiXinKaiFang());
-        EXPECT_EQ(session->ownUser().deskNo, 3);
+        EXPECT_EQ(+session->ownUser().deskNo, 3);
         EXPECT_EQ(QM::recordText(session->ownUser().nickName), "me");
     } else {
         EXPECT_FALSE(QMRoomLogic::getIsWeiXinKaiFang());
@@ -280,17 +280,17 @@ TEST_F(RoomSession, SitUpdatesTheTableThePasswordBitAndTellsGameBeforeRoomBefore
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserSit(7,9,2,rec)", "room:UserSit(7,9,2,rec)",
                                                     "link:UserSit(7,9,2,rec)"}));
     EXPECT_EQ(session->deskStatus.bDeskPassBits[101 - 100], 0x02) << "desk 9 is bit 1 of byte 101";
-    EXPECT_EQ(user(7)->deskNo, 9);
-    EXPECT_EQ(user(7)->deskStation, 2);
-    EXPECT_EQ(user(7)->userState, QM::USER_STATE_SIT);
+    EXPECT_EQ(+user(7)->deskNo, 9);
+    EXPECT_EQ(+user(7)->deskStation, 2);
+    EXPECT_EQ(+user(7)->userState, QM::USER_STATE_SIT);
     EXPECT_EQ(roomObserver.lastUserDesk, 9) << "the observers see the record after the change";
 
     // The lock flag 0 clears the bit again; the player's own answer also moves the own record.
     log.clear();
     deliver(102, 4, 50, sitBody(kMe, 9, 3, QM::USER_STATE_SIT, 0));
     EXPECT_EQ(session->deskStatus.bDeskPassBits[1], 0);
-    EXPECT_EQ(session->ownUser().deskNo, 9);
-    EXPECT_EQ(session->ownUser().deskStation, 3);
+    EXPECT_EQ(+session->ownUser().deskNo, 9);
+    EXPECT_EQ(+session->ownUser().deskStation, 3);
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserSit(1001,9,3,null)", "room:UserSit(1001,9,3,null)",
                                                     "link:UserSit(1001,9,3,null)"}));
     QM::QMRoomSessionLink::getInstance()->removeSitObserver(&watcher);
@@ -307,7 +307,7 @@ TEST_F(RoomSession, SitAnswerForDesk255ChangesNoBitAndOtherHandleCodesAreIgnored
     deliver(102, 2, 49, sitBody(7, 3, 1, QM::USER_STATE_SIT, 1));
     deliver(102, 2, 50, Bytes(8, 0));
     EXPECT_TRUE(log.events.empty());
-    EXPECT_EQ(user(7)->deskNo, 255);
+    EXPECT_EQ(+user(7)->deskNo, 255);
 }
 
 TEST_F(RoomSession, StandUpMovesTheUserOffTheDeskAndTellsGameBeforeRoom)
@@ -316,9 +316,9 @@ TEST_F(RoomSession, StandUpMovesTheUserOffTheDeskAndTellsGameBeforeRoom)
     addUser(makeUser(7, 4, 1, QM::USER_STATE_SIT));
     deliver(102, 3, 50, sitBody(7, 4, 1, QM::USER_STATE_STAND, 0));
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserUp(7,4,1,rec)", "room:UserUp(7,4,1,rec)"}));
-    EXPECT_EQ(user(7)->deskNo, 255);
-    EXPECT_EQ(user(7)->deskStation, 255);
-    EXPECT_EQ(user(7)->userState, QM::USER_STATE_STAND);
+    EXPECT_EQ(+user(7)->deskNo, 255);
+    EXPECT_EQ(+user(7)->deskStation, 255);
+    EXPECT_EQ(+user(7)->userState, QM::USER_STATE_STAND);
 }
 
 TEST_F(RoomSession, RefusedStandUpIsASitErrorAndChangesNoRecord)
@@ -328,7 +328,7 @@ TEST_F(RoomSession, RefusedStandUpIsASitErrorAndChangesNoRecord)
     deliver(102, 1, 53, sitBody(7, 4, 1, QM::USER_STATE_STAND, 0));
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:SitError", "room:SitError"}));
     EXPECT_EQ(roomObserver.lastText, "游戏桌密码错误,请在游戏设置中重新设置您的携带密码!");
-    EXPECT_EQ(user(7)->deskNo, 4);
+    EXPECT_EQ(+user(7)->deskNo, 4);
 }
 
 TEST_F(RoomSession, SitErrorTellsGameBeforeRoom)
@@ -348,7 +348,7 @@ TEST_F(RoomSession, CutMarksTheUserAndTellsGameBeforeRoom)
     cut.bDeskNO = 4;
     cut.bDeskStation = 1;
     deliver(102, 7, 0, bytesOf(cut));
-    EXPECT_EQ(user(7)->userState, QM::USER_STATE_CUT);
+    EXPECT_EQ(+user(7)->userState, QM::USER_STATE_CUT);
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserCut(7,4,1)", "room:UserCut(7,4,1)"}));
 }
 
@@ -414,12 +414,12 @@ TEST_F(RoomSession, QueueSitWithThePlayerSeatsAllThreeAndListsThem)
     deliver(102, 13, 0, queueBody(6, 5, kMe, 9));
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:QueueUserSit(6,5@0,1001@1,9@2)", "room:QueueUserSit(6,3)"}));
     ASSERT_NE(user(kMe), nullptr);
-    EXPECT_EQ(user(kMe)->deskNo, 6);
-    EXPECT_EQ(user(kMe)->deskStation, 1);
-    EXPECT_EQ(user(kMe)->userState, QM::USER_STATE_ARGEE);
-    EXPECT_EQ(user(kMe)->contestValue3, 101);
-    EXPECT_EQ(user(kMe)->contestValue4, 201);
-    EXPECT_EQ(user(5)->deskStation, 0);
+    EXPECT_EQ(+user(kMe)->deskNo, 6);
+    EXPECT_EQ(+user(kMe)->deskStation, 1);
+    EXPECT_EQ(+user(kMe)->userState, QM::USER_STATE_ARGEE);
+    EXPECT_EQ(+user(kMe)->contestValue3, 101);
+    EXPECT_EQ(+user(kMe)->contestValue4, 201);
+    EXPECT_EQ(+user(5)->deskStation, 0);
 }
 
 TEST_F(RoomSession, QueueSitWithoutThePlayerListsNobodyAndChangesNothing)
@@ -428,7 +428,7 @@ TEST_F(RoomSession, QueueSitWithoutThePlayerListsNobodyAndChangesNothing)
     addUser(makeUser(5));
     deliver(102, 13, 0, queueBody(6, 5, 6, 9));
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:QueueUserSit(6)", "room:QueueUserSit(6,0)"}));
-    EXPECT_EQ(user(5)->deskNo, 255);
+    EXPECT_EQ(+user(5)->deskNo, 255);
 }
 
 TEST_F(RoomSession, QueueSitShorterThanItsRecordIsIgnored)
@@ -437,7 +437,7 @@ TEST_F(RoomSession, QueueSitShorterThanItsRecordIsIgnored)
     addUser(makeUser(kMe));
     deliver(102, 13, 0, queueBody(6, 5, kMe, 9, 39));
     EXPECT_TRUE(log.events.empty());
-    EXPECT_EQ(user(kMe)->deskNo, 255);
+    EXPECT_EQ(+user(kMe)->deskNo, 255);
 }
 
 // ---- Agree, begin, end ----------------------------------------------------------------------------------------
@@ -450,7 +450,7 @@ TEST_F(RoomSession, AgreeMarksTheUserAtTheSeatAndReachesGameObserversEvenWithout
     agree.bDeskNO = 2;
     agree.bDeskStation = 3;
     deliver(103, 3, 0, bytesOf(agree));
-    EXPECT_EQ(user(7)->userState, QM::USER_STATE_ARGEE);
+    EXPECT_EQ(+user(7)->userState, QM::USER_STATE_ARGEE);
     agree.bDeskStation = 0;
     deliver(103, 3, 0, bytesOf(agree));
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserAgree(2,3)", "game:UserAgree(2,0)"}));
@@ -466,9 +466,9 @@ TEST_F(RoomSession, GameBeginSetsEveryUserAtTheDeskPlaying)
     addUser(makeUser(9, 5, 0, QM::USER_STATE_SIT));
     deliver(103, 4, 0x0304, {});
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:GameBegin(4)"}));
-    EXPECT_EQ(user(7)->userState, QM::USER_STATE_PLAYING);
-    EXPECT_EQ(user(8)->userState, QM::USER_STATE_PLAYING);
-    EXPECT_EQ(user(9)->userState, QM::USER_STATE_SIT);
+    EXPECT_EQ(+user(7)->userState, QM::USER_STATE_PLAYING);
+    EXPECT_EQ(+user(8)->userState, QM::USER_STATE_PLAYING);
+    EXPECT_EQ(+user(9)->userState, QM::USER_STATE_SIT);
 }
 
 struct GameEndCase
@@ -492,9 +492,9 @@ TEST_P(RoomGameEnd, StandsEverybodyAtTheDeskUpAfterTheObserversInQueueAndContest
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:GameEnd(4)"}));
     EXPECT_EQ(deskSeenByObserver, 4);
     for (int id : {7, 8}) {
-        EXPECT_EQ(user(id)->deskNo, GetParam().standsUp ? 255 : 4);
-        EXPECT_EQ(user(id)->deskStation, GetParam().standsUp ? 255 : (id == 7 ? 0 : 1));
-        EXPECT_EQ(user(id)->userState, GetParam().standsUp ? QM::USER_STATE_STAND : QM::USER_STATE_PLAYING);
+        EXPECT_EQ(+user(id)->deskNo, GetParam().standsUp ? 255 : 4);
+        EXPECT_EQ(+user(id)->deskStation, GetParam().standsUp ? 255 : (id == 7 ? 0 : 1));
+        EXPECT_EQ(+user(id)->userState, GetParam().standsUp ? QM::USER_STATE_STAND : QM::USER_STATE_PLAYING);
     }
 }
 
@@ -560,12 +560,12 @@ TEST_P(RoomUserPoint, ChangesTheRecordByHandleCodeAndTellsRoomBeforeGame)
     } else {
         EXPECT_TRUE(log.events.empty());
     }
-    EXPECT_EQ(user(kMe)->points, c.points);
-    EXPECT_EQ(user(kMe)->money, c.money);
-    EXPECT_EQ(user(kMe)->winCount, c.wins);
-    EXPECT_EQ(QM::QMPlatformLogic::getInstance()->loginResult.money, c.platformMoney);
+    EXPECT_EQ(+user(kMe)->points, c.points);
+    EXPECT_EQ(+user(kMe)->money, c.money);
+    EXPECT_EQ(+user(kMe)->winCount, c.wins);
+    EXPECT_EQ(+QM::QMPlatformLogic::getInstance()->loginResult.money, c.platformMoney);
     if (c.observed && (c.handle == 0 || c.handle == 10 || c.handle == 11) && c.userId == kMe) {
-        EXPECT_EQ(session->ownUser().money, c.money) << "the own record is refreshed from the table";
+        EXPECT_EQ(+session->ownUser().money, c.money) << "the own record is refreshed from the table";
     }
 }
 
@@ -589,10 +589,10 @@ TEST_F(RoomSession, DeltaPointsAddTheFourCountsInOrder)
     connectSession();
     addUser(makeUser(7));
     deliver(103, 6, 0, pointDelta(7, 1, 1));
-    EXPECT_EQ(user(7)->winCount, 1u);
-    EXPECT_EQ(user(7)->lostCount, 2u);
-    EXPECT_EQ(user(7)->midCount, 3u);
-    EXPECT_EQ(user(7)->cutCount, 4u);
+    EXPECT_EQ(+user(7)->winCount, 1u);
+    EXPECT_EQ(+user(7)->lostCount, 2u);
+    EXPECT_EQ(+user(7)->midCount, 3u);
+    EXPECT_EQ(+user(7)->cutCount, 4u);
 }
 
 TEST_F(RoomSession, InstantUpdateAddsBothDeltasWithoutAnyEvent)
@@ -608,10 +608,10 @@ TEST_F(RoomSession, InstantUpdateAddsBothDeltasWithoutAnyEvent)
     update.dwMoney = 40;
     deliver(103, 10, 0, bytesOf(update));
     EXPECT_TRUE(log.events.empty());
-    EXPECT_EQ(user(kMe)->points, 7);
-    EXPECT_EQ(user(kMe)->money, 50);
-    EXPECT_EQ(session->ownUser().money, 50);
-    EXPECT_EQ(QM::QMPlatformLogic::getInstance()->loginResult.money, 5040);
+    EXPECT_EQ(+user(kMe)->points, 7);
+    EXPECT_EQ(+user(kMe)->money, 50);
+    EXPECT_EQ(+session->ownUser().money, 50);
+    EXPECT_EQ(+QM::QMPlatformLogic::getInstance()->loginResult.money, 5040);
 }
 
 TEST_F(RoomSession, BankNoticeMovesTheAmountBetweenHandAndBankOfTheTableRecordOnly)
@@ -625,16 +625,16 @@ TEST_F(RoomSession, BankNoticeMovesTheAmountBetweenHandAndBankOfTheTableRecordOn
     notice.dwUserID = kMe;
     notice.iMoney = 300;
     deliver(107, 3, 0, bytesOf(notice));
-    EXPECT_EQ(user(kMe)->money, 700);
-    EXPECT_EQ(user(kMe)->bankMoney, 350);
+    EXPECT_EQ(+user(kMe)->money, 700);
+    EXPECT_EQ(+user(kMe)->bankMoney, 350);
     deliver(107, 2, 0, bytesOf(notice));
     deliver(107, 2, 0, bytesOf(notice));
-    EXPECT_EQ(user(kMe)->money, 1300);
-    EXPECT_EQ(user(kMe)->bankMoney, -250);
-    EXPECT_EQ(QM::QMPlatformLogic::getInstance()->loginResult.money, 5000);
-    EXPECT_EQ(session->ownUser().money, 0);
+    EXPECT_EQ(+user(kMe)->money, 1300);
+    EXPECT_EQ(+user(kMe)->bankMoney, -250);
+    EXPECT_EQ(+QM::QMPlatformLogic::getInstance()->loginResult.money, 5000);
+    EXPECT_EQ(+session->ownUser().money, 0);
     deliver(107, 4, 0, bytesOf(notice));
-    EXPECT_EQ(user(kMe)->money, 1300);
+    EXPECT_EQ(+user(kMe)->money, 1300);
     EXPECT_TRUE(log.events.empty());
 }
 
@@ -659,9 +659,9 @@ TEST_F(RoomSession, ContestChangeUpdatesTheRecordAndTellsGameObserversOnlyForThe
     addUser(makeUser(7));
     deliver(103, 17, 0, contestChange(7));
     EXPECT_TRUE(log.events.empty());
-    EXPECT_EQ(user(7)->contestRank, 5);
-    EXPECT_EQ(user(7)->contestValue1, 11);
-    EXPECT_EQ(user(7)->contestValue4, 14);
+    EXPECT_EQ(+user(7)->contestRank, 5);
+    EXPECT_EQ(+user(7)->contestValue1, 11);
+    EXPECT_EQ(+user(7)->contestValue4, 14);
     deliver(103, 17, 0, contestChange(kMe));
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserContest(1001)"}));
 }
@@ -672,11 +672,11 @@ TEST_F(RoomSession, ContestInitialValuesSetRankAndTheLastTwoValuesOnly)
     addUser(makeUser(kMe));
     deliver(103, 23, 0, contestChange(kMe));
     EXPECT_TRUE(log.events.empty());
-    EXPECT_EQ(user(kMe)->contestRank, 5);
-    EXPECT_EQ(user(kMe)->contestValue1, 0);
-    EXPECT_EQ(user(kMe)->contestValue2, 0);
-    EXPECT_EQ(user(kMe)->contestValue3, 13);
-    EXPECT_EQ(user(kMe)->contestValue4, 14);
+    EXPECT_EQ(+user(kMe)->contestRank, 5);
+    EXPECT_EQ(+user(kMe)->contestValue1, 0);
+    EXPECT_EQ(+user(kMe)->contestValue2, 0);
+    EXPECT_EQ(+user(kMe)->contestValue3, 13);
+    EXPECT_EQ(+user(kMe)->contestValue4, 14);
 }
 
 TEST_F(RoomSession, ContestNoticesReachTheirObserversInOrder)
@@ -826,7 +826,7 @@ TEST_F(RoomSession, MessagesWithoutARowAreIgnored)
         deliver(m, a, 1, sitBody(7, 2, 2, QM::USER_STATE_SIT));
     }
     EXPECT_TRUE(log.events.empty());
-    EXPECT_EQ(user(7)->deskNo, 1);
+    EXPECT_EQ(+user(7)->deskNo, 1);
 }
 
 // ---- Observers ------------------------------------------------------------------------------------------------
