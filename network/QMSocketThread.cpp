@@ -443,6 +443,9 @@ bool QMSocketThread::onRead()
         if (!frames_.empty() && !queueFrames(frames_.size())) {
             return false;
         }
+        if (stop_.load(std::memory_order_acquire)) {
+            return true; // closed meanwhile: the loop ends quietly, the rest is never cut
+        }
         if (cut == QMStreamCutter::Result::NeedMore) {
             return true;
         }
