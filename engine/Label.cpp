@@ -33,6 +33,19 @@ std::vector<std::string> paragraphsOf(const std::string& text)
     return out;
 }
 
+// Punctuation that never starts a line: it stays at the end of the line before, even a little past the width.
+bool closesLine(std::string_view ch)
+{
+    static const std::string_view kClosing[] = {"，", "。", "！", "？", "、", "；", "：", "）", "」", "』",
+                                                "】", "》", "…",  ",",  ".",  "!",  "?",  ";",  ":",  ")"};
+    for (auto c : kClosing) {
+        if (ch == c) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isWordChar(std::string_view ch)
 {
     return ch.size() == 1 && ch[0] != ' ' && static_cast<unsigned char>(ch[0]) < 0x80;
@@ -224,7 +237,7 @@ std::vector<std::string> Label::breakLines(const std::vector<std::string>& parag
         std::string current;
         for (auto ch : utf8::split(paragraph)) {
             std::string candidate = current + std::string(ch);
-            if (current.empty() || measure(candidate) <= maxWidth) {
+            if (current.empty() || closesLine(ch) || measure(candidate) <= maxWidth) {
                 current = std::move(candidate);
                 continue;
             }

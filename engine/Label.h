@@ -8,7 +8,7 @@
 // Layout: lines break at "\n"; with a width set (dimensions) they also wrap, at the last space of a word or between
 // any two CJK characters. The content size is the dimensions when set (a zero height follows the text), else the
 // size of the text. Text is aligned inside it horizontally (left, centre, right) and vertically (top, centre,
-// bottom).
+// bottom). Closing punctuation ("，", "。", "!", …) never starts a line: it hangs at the end of the line before.
 //
 // Colour: the text colour (setTextColor) times the node's displayed colour; the node's opacity cascades as usual.
 //

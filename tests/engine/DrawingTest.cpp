@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Drawing, LabelWrapping,
                          ::testing::Values(WrapCase{"一二三四五六", 100, {"一二三四五", "六"}},
                                            WrapCase{"hello world again", 100, {"hello", "world", "again"}},
                                            WrapCase{"账号不能为空!\n第二行", 400, {"账号不能为空!", "第二行"}},
-                                           WrapCase{"abcdefghijkl", 100, {"abcdefghij", "kl"}}));
+                                           WrapCase{"abcdefghijkl", 100, {"abcdefghij", "kl"}},
+                                           WrapCase{"一二三四五。六", 100, {"一二三四五。", "六"}}));
 
 TEST_F(DrawingTest, LabelWithoutDimensionsTakesTheSizeOfItsText)
 {

@@ -11,3 +11,12 @@ if(TARGET velmora_engine_sdl)
         SOURCES SdlBackendTest.cpp
         DEPS velmora_engine_sdl SDL2::SDL2 SDL2_image::SDL2_image)
 endif()
+
+# The gallery draws its screen headless into a PNG (no display needed) and exits 0.
+if(TARGET velmora-gallery)
+    add_test(NAME Gallery.WritesAScreenshotWithoutADisplay
+        COMMAND velmora-gallery --screenshot "${CMAKE_CURRENT_BINARY_DIR}/gallery-screenshot.png")
+    set_tests_properties(Gallery.WritesAScreenshotWithoutADisplay PROPERTIES LABELS unit TIMEOUT 120)
+    add_test(NAME Gallery.RefusesAnUnknownOption COMMAND velmora-gallery --no-such-option)
+    set_tests_properties(Gallery.RefusesAnUnknownOption PROPERTIES LABELS unit WILL_FAIL TRUE)
+endif()
