@@ -25,9 +25,11 @@
 //     header announcing a length no record can hold.
 //
 // Thread safety: the public functions are UI thread only, except connected() and takeDroppedInBackground() (any
-// thread). The queue has one lock; the reader holds it while appending a record and while notifying the delegate,
-// the UI thread only while taking one record (never while calling the callable of transform()). Writes from both
-// threads (sends, probe answers) are serialised by the socket's write lock, one whole message at a time.
+// thread). The queue has one lock; the reader holds it while appending a group of records (up to 64, the messages
+// of one chunk) and while notifying the delegate, the UI thread only while taking a batch of up to 64 records (never
+// while calling the callable of transform()). Pool calls are made with or without the queue lock held, never the
+// other way round. Writes from both threads (sends, probe answers) are serialised by the socket's write lock, one
+// whole message at a time.
 
 #include "network/ISocketEventDelegate.h"
 #include "network/QMNetLimits.h"
@@ -50,7 +52,7 @@ namespace QM {
 class QMSocketThread
 {
 public:
-    // delegate: told of every queued record; not owned, must outlive this object.
+    // delegate: told whenever records were queued (once per group); not owned, must outlive this object.
     // idleWaits: waits in a row without data after which the connection is dropped (1000 by default).
     // waitLength: length of one wait for data, and of one slice of the connect wait (16 ms by default).
     explicit QMSocketThread(ISocketEventDelegate* delegate, int idleWaits = NetLimits::kIdleWaits,

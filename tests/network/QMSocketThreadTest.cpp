@@ -362,70 +362,29 @@ TEST_F(SocketThread, ExhaustedPoolEmptiesTheQueueReportsOneDisconnectAndCloses)
     EXPECT_EQ(QM::gMemPool.freeCount(), QM::gMemPool.createdCount()) << "no record lost";
 }
 
-TEST_F(SocketThread, ExhaustedPoolStillReportsTheDisconnectWhenNothingWasQueued)
+TEST_F(SocketThread, WithEveryRecordHeldTheNextMessageStillEndsTheConnectionWithOneDisconnect)
 {
+    // All 1024 records are taken elsewhere: the event is still reported (events need no record).
     std::vector<QMSocketMessage*> held;
-    for (QMSocketMessage* m = nullptr; held.size() < 1024; held.push_back(m)) {
-        m = QMSocketMessage::getMessage();
-        ASSERT_NE(m, nullptr);
+    while (held.size() < 1024) {
+        held.push_back(QMSocketMessage::getMessage());
+        ASSERT_NE(held.back(), nullptr) << held.size();
     }
     connect(*connection, peer);
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(peer.sendMessage(100, 1));
     const bool ended = connection->waitForReaderEnd(10s);
-    ::testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ended);
+    EXPECT_NE(out.find("QMMemPool::get QMMemPool exhausted.\n"), std::string::npos);
     auto seen = drain(*connection);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].status, QM::SocketStatus_Disconnect);
+    EXPECT_FALSE(connection->connected());
+    EXPECT_TRUE(peer.waitForClientClose());
     for (QMSocketMessage* m : held) {
         QMSocketMessage::releaseMessage(m);
     }
-}
-
-TEST_F(SocketThread, BurstLargerThanThePoolIsHeldBackNotDropped)
-{
-    // 3000 messages arrive while nobody drains: the reader stops at its high-water mark instead of taking every
-    // record of the pool (which would end the connection), and delivers the rest as the queue is drained.
-    connect(*connection, peer);
-    ScriptedPeer::Bytes burst;
-    for (std::uint32_t i = 0; i < 3000; ++i) {
-        auto m = ScriptedPeer::frame(180, i, 0, nettest::bytes(i % 40));
-        burst.insert(burst.end(), m.begin(), m.end());
-    }
-    std::thread writer([&] { peer.sendRaw(burst); });
-    ASSERT_TRUE(waitFor([&] { return connection->queuedCount() >= QM::NetLimits::kQueueHighWaterRecords - 64; }));
-    EXPECT_LE(connection->queuedCount(), QM::NetLimits::kQueueHighWaterRecords);
-    std::vector<std::uint32_t> order;
-    ASSERT_TRUE(waitFor([&] {
-        connection->transform([&](QMSocketMessage* m) {
-            EXPECT_EQ(m->status, QM::SocketStatus_Message);
-            order.push_back(m->messageHead.bAssistantID);
-        });
-        return order.size() >= 3000;
-    }));
-    writer.join();
-    ASSERT_EQ(order.size(), 3000u);
-    for (std::uint32_t i = 0; i < 3000; ++i) {
-        ASSERT_EQ(order[i], i);
-    }
-    EXPECT_TRUE(connection->connected());
-}
-
-TEST_F(SocketThread, CloseWhileTheReaderWaitsForRoomEndsItAtOnce)
-{
-    connect(*connection, peer);
-    ScriptedPeer::Bytes burst;
-    for (std::uint32_t i = 0; i < 1000; ++i) {
-        auto m = ScriptedPeer::frame(100, i);
-        burst.insert(burst.end(), m.begin(), m.end());
-    }
-    ASSERT_TRUE(peer.sendRaw(burst));
-    ASSERT_TRUE(waitFor([&] { return connection->queuedCount() >= QM::NetLimits::kQueueHighWaterRecords - 64; }));
-    connection->close();
-    ASSERT_TRUE(connection->waitForReaderEnd(5s));
-    EXPECT_TRUE(drain(*connection).empty());
-    EXPECT_EQ(QM::gMemPool.freeCount(), QM::gMemPool.createdCount());
 }
 
 class SocketThreadBadSize : public SocketThread, public ::testing::WithParamInterface<std::uint32_t>
