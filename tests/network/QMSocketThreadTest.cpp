@@ -387,6 +387,51 @@ TEST_F(SocketThread, WithEveryRecordHeldTheNextMessageStillEndsTheConnectionWith
     }
 }
 
+TEST_F(SocketThread, BurstLargerThanThePoolIsHeldBackNotDropped)
+{
+    // 3000 messages arrive while nobody drains: the reader stops at its high-water mark instead of taking every
+    // record of the pool (which would end the connection), and delivers the rest as the queue is drained.
+    connect(*connection, peer);
+    ScriptedPeer::Bytes burst;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        auto m = ScriptedPeer::frame(180, i, 0, nettest::bytes(i % 40));
+        burst.insert(burst.end(), m.begin(), m.end());
+    }
+    std::thread writer([&] { peer.sendRaw(burst); });
+    ASSERT_TRUE(waitFor([&] { return connection->queuedCount() >= QM::NetLimits::kQueueHighWaterRecords - 64; }));
+    EXPECT_LE(connection->queuedCount(), QM::NetLimits::kQueueHighWaterRecords);
+    std::vector<std::uint32_t> order;
+    ASSERT_TRUE(waitFor([&] {
+        connection->transform([&](QMSocketMessage* m) {
+            EXPECT_EQ(m->status, QM::SocketStatus_Message);
+            order.push_back(m->messageHead.bAssistantID);
+        });
+        return order.size() >= 3000;
+    }));
+    writer.join();
+    ASSERT_EQ(order.size(), 3000u);
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        ASSERT_EQ(order[i], i);
+    }
+    EXPECT_TRUE(connection->connected());
+}
+
+TEST_F(SocketThread, CloseWhileTheReaderWaitsForRoomEndsItAtOnce)
+{
+    connect(*connection, peer);
+    ScriptedPeer::Bytes burst;
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+        auto m = ScriptedPeer::frame(100, i);
+        burst.insert(burst.end(), m.begin(), m.end());
+    }
+    ASSERT_TRUE(peer.sendRaw(burst));
+    ASSERT_TRUE(waitFor([&] { return connection->queuedCount() >= QM::NetLimits::kQueueHighWaterRecords - 64; }));
+    connection->close();
+    ASSERT_TRUE(connection->waitForReaderEnd(5s));
+    EXPECT_TRUE(drain(*connection).empty());
+    EXPECT_EQ(QM::gMemPool.freeCount(), QM::gMemPool.createdCount());
+}
+
 class SocketThreadBadSize : public SocketThread, public ::testing::WithParamInterface<std::uint32_t>
 {};
 
