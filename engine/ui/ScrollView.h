@@ -4,7 +4,8 @@
 // edges. A touch that begins on a child widget and then moves further than kDragThreshold points scrolls the view;
 // the child gets CANCELED.
 //
-// Children added to a scroll view go into its inner container.
+// Children added to a scroll view go into its inner container, so getChildren() of the view itself lists none of
+// them: use getInnerContainer()->getChildren() (or a list's getItems(), a page view's getPages()).
 //
 // Thread safety: UI thread only.
 

@@ -98,11 +98,10 @@ void Text::setTextVerticalAlignment(TextVAlignment align)
 
 Size Text::getAutoRenderSize() const
 {
-    float width = 0;
+    // The same text laid out without an area.
     auto probe =
         Label::createWithSystemFont(label_->getString(), label_->getSystemFontName(), label_->getSystemFontSize());
-    width = probe->getContentSize().width;
-    return {width, probe->getContentSize().height};
+    return probe->getContentSize();
 }
 
 void Text::ignoreContentAdaptWithSize(bool ignore)

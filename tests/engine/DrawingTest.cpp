@@ -64,6 +64,38 @@ TEST_F(DrawingTest, PictureThatCannotBeDecodedStillLaysOutAtItsHeaderSize)
     EXPECT_FALSE(Sprite::create("text.png"));
 }
 
+TEST_F(DrawingTest, BuiltInCodecReadsTheStoredPngsItWritesAndRefusesWhatItCannotRead)
+{
+    Image picture(3, 2, {1, 2, 3, 4});
+    picture.setPixel(2, 1, {250, 128, 0, 255});
+    const auto bytes = picture.encodePng();
+    ASSERT_FALSE(bytes.empty());
+    auto back = Image::decode(bytes.data(), bytes.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rgba, picture.rgba);
+    auto dims = Image::probeSize(bytes.data(), bytes.size());
+    ASSERT_TRUE(dims);
+    EXPECT_EQ(dims->width, 3);
+    EXPECT_EQ(dims->height, 2);
+
+    // Cut short anywhere before its end chunk, the data is refused, never read past its end.
+    for (std::size_t n = 0; n + 12 < bytes.size(); n += 7) {
+        EXPECT_FALSE(Image::decode(bytes.data(), n)) << n;
+    }
+    // A header claiming 100000 × 1 pixels is refused before anything is allocated.
+    auto huge = bytes;
+    huge[16] = 0x00;
+    huge[17] = 0x01;
+    huge[18] = 0x86;
+    huge[19] = 0xA0;
+    EXPECT_FALSE(Image::probeSize(huge.data(), huge.size()));
+    EXPECT_FALSE(Image::decode(huge.data(), huge.size()));
+    // A compressed deflate block is left to an installed codec.
+    auto compressed = bytes;
+    compressed[8 + 25 + 8 + 2] = 0x03; // the first block's header: fixed Huffman
+    EXPECT_FALSE(Image::decode(compressed.data(), compressed.size()));
+}
+
 TEST_F(DrawingTest, AtlasFramesAreCutFromTheirPictureAndFramesOutsideItAreRefused)
 {
     files.picture("cards/PinCard.png", 64, 32, kRed);
