@@ -12,6 +12,10 @@
 // record in the user table is announced to the table's observers (IUserInfoChangedEvent UPDATE), so that the desk
 // views (QMGameTableUsersData) follow users who sit down, stand up or are moved by the queue.
 //
+// The platform side (QMPlatformRoomList) reaches the session through QMRoomSessionLink: the session installs its
+// connect-to-the-current-room there when it is made, and hands the link every sit answer and sit error after its
+// room observers.
+//
 // Index of the implementation (QMRoomLogic.cpp): connection and requests; routing; login and lists; user actions;
 // room notices (agree, begin, end, points, contests); bank and desk manage; private room; game frame; connection
 // events.

@@ -20,6 +20,7 @@
 #include "room/QMRoomLogic.h"
 #include "room/QMRoomLogicBase.h"
 
+#include "common/QMLog.h"
 #include "network/QMSocketMessage.h"
 
 #include <cstddef>
@@ -117,6 +118,13 @@ void deliver(std::uint32_t mainId, std::uint32_t assistantId, std::uint32_t hand
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Every routed message writes a debug line; the lines are the same for every input and only slow the search.
+    QM::QMLog::setMinimumLevel(QM::QMLog::Error);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
