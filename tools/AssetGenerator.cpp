@@ -225,6 +225,15 @@ std::vector<Picture> pictures()
          }},
         {"platform/fonts/digits.png", digits},
         {"gallery/res/bg.png", backdrop},
+        {"platform/particle/star.png",
+         [] {
+             Painter p(32, 32);
+             p.fill(circle(16, 16, 15), {255, 255, 255, 60});
+             p.fill(circle(16, 16, 8), {255, 255, 255, 200});
+             p.fill(capsule(4, 16, 28, 16, 3), {255, 255, 255, 220});
+             p.fill(capsule(16, 4, 16, 28, 3), {255, 255, 255, 220});
+             return p;
+         }},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/DrawNode.h"
 #include "engine/LayerColor.h"
+#include "engine/ParticleSystem.h"
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -268,6 +269,24 @@ TEST_F(DrawingTest, AnimatedSpritePlaysItsNamedAnimationsOnceOrLooped)
     EXPECT_TRUE(anim->isPlaying());
     anim->stop();
     EXPECT_FALSE(anim->isPlaying());
+}
+
+TEST_F(DrawingTest, ParticleEffectPlaysOnceAndRemovesItself)
+{
+    auto effect = ParticleSystem::create("platform/particle/bigwin_blowout_2.plist");
+    ASSERT_TRUE(effect) << "the effect file ships among the resources";
+    effect->setPosition(640, 400);
+    scene->addChild(effect, 100000001);
+    app.runFor(0.2);
+    EXPECT_GT(effect->getParticleCount(), 10u);
+    EXPECT_EQ(app.director().getDrawList().commands.size(), effect->getParticleCount());
+    app.runFor(0.4);
+    EXPECT_TRUE(effect->isActive());
+    app.runFor(1.5); // emission ended at 0.5 s; the longest life is 1.2 s
+    EXPECT_FALSE(effect->isActive());
+    EXPECT_EQ(effect->getParent(), nullptr);
+    files.write("bad.plist", R"({"format":"velmora-atlas"})");
+    EXPECT_FALSE(ParticleSystem::create("bad.plist"));
 }
 
 } // namespace
