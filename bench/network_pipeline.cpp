@@ -342,12 +342,23 @@ int main(int argc, char** argv)
     std::printf("network_pipeline: %llu messages of 20-600 bytes, %.1f MiB over loopback\n",
                 static_cast<unsigned long long>(s.messages), static_cast<double>(s.bytes) / (1024.0 * 1024.0));
 
-    // Three rounds, the best of each kind counts (the machine may be busy with other work): the first round also
-    // warms the caches and grows the pool to its working size. Allocations are those of the last round.
+    // The pool is warmed first: a connection keeps at most 384 records queued plus a batch on each side in flight,
+    // so it never needs more than 512; growing it now keeps its one-off growth out of the per-message count.
+    {
+        std::vector<QM::QMSocketMessage*> warm(512);
+        const std::size_t got = QM::QMSocketMessage::getMessages(warm.data(), warm.size());
+        QM::QMSocketMessage::releaseMessages(warm.data(), got);
+    }
+
+    // Five rounds of baseline then pipeline. The machine may be busy with other work, so each round's ratio is
+    // taken against the baseline of the same round and the median ratio is the figure; the best rates are shown
+    // beside it. Allocations are those of the last round.
+    constexpr int kRounds = 5;
     Result base{};
     Result pipe{};
     Result last{};
-    for (int round = 0; round < 3; ++round) {
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
         Result b = runBaseline(s);
         Result p = runPipeline(s);
         if (!b.ok || !p.ok) {
@@ -359,6 +370,7 @@ int main(int argc, char** argv)
                     b.messagesPerSecond, b.seconds, p.messagesPerSecond, p.seconds,
                     p.messagesPerSecond / b.messagesPerSecond);
         last = p;
+        ratios.push_back(p.messagesPerSecond / b.messagesPerSecond);
         if (b.messagesPerSecond > base.messagesPerSecond) {
             base = b;
         }
@@ -368,8 +380,11 @@ int main(int argc, char** argv)
     }
     std::printf("baseline (recv and discard): %12.0f messages/s\n", base.messagesPerSecond);
     std::printf("pipeline (QMSocketLogic):    %12.0f messages/s\n", pipe.messagesPerSecond);
-    std::printf("ratio pipeline/baseline:     %12.3f   (target >= 0.5)\n",
-                pipe.messagesPerSecond / base.messagesPerSecond);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("ratio pipeline/baseline:     %12.3f   (median of the rounds; target >= 0.5)\n",
+                ratios[ratios.size() / 2]);
+    std::printf("ratio of the best rates:     %12.3f   (rounds ranged %.3f to %.3f)\n",
+                pipe.messagesPerSecond / base.messagesPerSecond, ratios.front(), ratios.back());
     std::printf("heap allocations per message once warm: %.6f   (target 0; last round, after its first 10%%)\n",
                 last.allocationsPerMessage);
     std::printf("  of which records the pool made: %llu (the pool grows to the deepest queue it has seen)\n",
