@@ -192,3 +192,25 @@ TEST_F(DirectorTest, CaptureRunsAfterTheNextFrameAndWritesADecodablePicture)
 }
 
 } // namespace
+
+namespace {
+
+// Process-wide sessions register their per-frame socket dispatch once, when they are made; a test harness that
+// brings up or tears down the headless director must leave such callbacks of others in place.
+TEST(HeadlessAppLifetime, LeavesCallbacksItDidNotScheduleInPlace)
+{
+    int ticks = 0;
+    auto& scheduler = engine::FrameLoop::shared().scheduler();
+    const auto id = scheduler.scheduleEveryFrame([&](float) { ++ticks; });
+    {
+        engine::HeadlessApp app;
+        app.runFor(0.05);
+    }
+    EXPECT_TRUE(scheduler.isScheduled(id));
+    engine::HeadlessApp again;
+    again.runFor(0.05);
+    EXPECT_GE(ticks, 6);
+    scheduler.unschedule(id);
+}
+
+} // namespace

@@ -10,7 +10,6 @@ namespace engine {
 HeadlessApp::HeadlessApp(Size frameSize)
 {
     FrameLoop::shared().resume();
-    FrameLoop::shared().scheduler().clear();
     Director::getInstance()->reset();
     clock_ = &FrameLoop::shared().useManualClock();
     FrameLoop::shared().setFrameInterval(1.0 / 60.0);
@@ -21,7 +20,6 @@ HeadlessApp::HeadlessApp(Size frameSize)
 HeadlessApp::~HeadlessApp()
 {
     Director::getInstance()->reset();
-    FrameLoop::shared().scheduler().clear();
     FrameLoop::shared().setClock(nullptr);
     Director::getInstance()->reset();
 }
