@@ -44,11 +44,11 @@ inline constexpr std::size_t kReassemblyReserveBytes = 2 * (kReadBufferBytes + k
 inline constexpr std::size_t kPoolInitialBlocks = 32;
 // Records that may exist at any time, across every connection.
 inline constexpr std::size_t kPoolMaxBlocks = 1024;
-// Records one connection keeps queued at most. Beyond it the reader stops cutting until the UI thread has drained
-// some (TCP then holds the server back), so a burst or a slow frame never exhausts the pool that both connections
-// share: per connection at most this many queued, plus one drain batch and one fill group in flight (512 of 1024).
-inline constexpr std::size_t kQueueHighWaterRecords = 384;
-// Records the UI thread takes out of a queue under one lock, and the reader takes from the pool and queues at once.
+// Records one connection has outstanding at most (queued, or being handed out on the UI thread and not yet given
+// back). Beyond it the reader stops cutting until the UI thread has given some back (TCP then holds the server
+// back), so a burst or a slow frame never exhausts the pool that both connections share (2 x 448 of 1024).
+inline constexpr std::size_t kQueueHighWaterRecords = 448;
+// Records the reader takes from the pool and queues at once, and the UI thread gives back at once.
 inline constexpr std::size_t kRecordBatch = 64;
 
 } // namespace QM::NetLimits

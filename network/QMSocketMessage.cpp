@@ -104,6 +104,17 @@ void QMSocketMessage::releaseMessages(QMSocketMessage* const* records, std::size
 
 bool QMSocketMessage::setMessage(const tagNetMessageHead& head, const void* bodyBytes, std::size_t length)
 {
+    char key[NetLimits::kSelectorKeyBytes];
+    const std::size_t keyLength = formatSelectorKey(head.bMainID, head.bAssistantID, key);
+    return setMessage(head, bodyBytes, length, key, keyLength);
+}
+
+bool QMSocketMessage::setMessage(const tagNetMessageHead& head, const void* bodyBytes, std::size_t length,
+                                 const char* key, std::size_t keyLength)
+{
+    if (keyLength >= sizeof selectorKey) {
+        return false;
+    }
     if (length > sizeof body || (length > 0 && bodyBytes == nullptr)) {
         return false;
     }
@@ -117,7 +128,8 @@ bool QMSocketMessage::setMessage(const tagNetMessageHead& head, const void* body
     }
     dirtyBytes_ = static_cast<std::uint16_t>(length);
     bodySize = static_cast<std::int32_t>(length);
-    formatSelectorKey(head.bMainID, head.bAssistantID, selectorKey);
+    std::memcpy(selectorKey, key, keyLength);
+    selectorKey[keyLength] = '\0';
     return true;
 }
 

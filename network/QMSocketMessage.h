@@ -48,6 +48,10 @@ struct alignas(64) QMSocketMessage
     // Copies the header and `length` body bytes and builds selectorKey. Refuses (returns false, record unchanged) a
     // body longer than 4096 bytes or a null body with a length.
     bool setMessage(const tagNetMessageHead& head, const void* bodyBytes, std::size_t length);
+    // The same with the selector key already made (formatSelectorKey of the header's ids; `keyLength` characters
+    // without the terminator): a reader that sees the same few keys over and over keeps them made.
+    bool setMessage(const tagNetMessageHead& head, const void* bodyBytes, std::size_t length, const char* key,
+                    std::size_t keyLength);
 
     std::string_view key() const { return std::string_view(selectorKey); }
 

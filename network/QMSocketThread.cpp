@@ -15,9 +15,9 @@ constexpr std::uint32_t kGameNotifyMainId = 180;
 constexpr std::uint32_t kConnectionMainId = 1;
 constexpr std::uint32_t kProbeAssistantId = 1;
 
-constexpr std::size_t kDrainBatch = NetLimits::kRecordBatch;
+constexpr std::size_t kReleaseGroup = NetLimits::kRecordBatch;
 constexpr std::size_t kFillGroup = NetLimits::kRecordBatch;
-static_assert(NetLimits::kQueueHighWaterRecords + kDrainBatch + kFillGroup <= NetLimits::kPoolMaxBlocks / 2,
+static_assert(2 * NetLimits::kQueueHighWaterRecords <= NetLimits::kPoolMaxBlocks,
               "both connections together stay within the pool");
 // Queue entries made up front: every record that can exist (the pool's maximum) plus a few connection events.
 constexpr std::size_t kRingEntries = NetLimits::kPoolMaxBlocks + 16;
@@ -36,7 +36,7 @@ bool backgroundDropActive()
 QMSocketThread::QMSocketThread(ISocketEventDelegate* delegate, int idleWaits, std::chrono::milliseconds waitLength)
     : delegate_(delegate), idleWaits_(idleWaits > 0 ? idleWaits : 1),
       waitLength_(waitLength.count() > 0 ? waitLength : NetLimits::kWaitLength), ring_(kRingEntries),
-      drain_(kDrainBatch), drainRecords_(kDrainBatch)
+      drain_(kRingEntries), drainRecords_(kReleaseGroup)
 {
     frames_.reserve(kMaxFramesPerBatch);
     newRecords_.resize(kFillGroup);
@@ -166,39 +166,49 @@ std::size_t QMSocketThread::queuedCount() const
 // UI thread.
 std::size_t QMSocketThread::takeQueued()
 {
-    std::unique_lock lock(queueMutex_);
-    // A small batch: its records stay taken until the whole batch is handed out, and records held in a long batch
-    // would be missing from the pool while the reader queues more.
-    const std::size_t count = count_ < kDrainBatch ? count_ : kDrainBatch;
+    std::lock_guard lock(queueMutex_);
+    if (count_ > drain_.size()) {
+        drain_.resize(ring_.size()); // only if the ring itself grew
+    }
+    const std::size_t count = count_;
     for (std::size_t i = 0; i < count; ++i) {
         drain_[i] = ring_[head_]; // the slot is not cleared: only count_ says what is queued
         head_ = head_ + 1 == ring_.size() ? 0 : head_ + 1;
     }
-    count_ -= count;
-    if (count_ == 0) {
-        head_ = 0;
-    }
-    // Woken once two groups fit again: the reader then queues more than one group per wake-up, and the records
-    // still queued keep this thread busy while the reader wakes up.
-    const bool wakeReader = readerWaiting_ && count_ + 2 * kFillGroup <= NetLimits::kQueueHighWaterRecords;
-    lock.unlock();
-    if (wakeReader) {
-        drained_.notify_one(); // the reader waits for room in the queue
-    }
+    count_ = 0;
+    head_ = 0;
     return count;
 }
 
-// UI thread.
-void QMSocketThread::releaseDrained(std::size_t count)
+// UI thread. Gives back the records of drain_[from, to) and wakes a reader that waits for room.
+void QMSocketThread::releaseDrained(std::size_t from, std::size_t to)
 {
-    std::size_t records = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (drain_[i].record != nullptr) {
-            drainRecords_[records++] = drain_[i].record;
+    while (from < to) {
+        std::size_t records = 0;
+        for (; from < to && records < kReleaseGroup; ++from) {
+            if (drain_[from].record != nullptr) {
+                drainRecords_[records++] = drain_[from].record;
+            }
+            drain_[from] = Entry{};
         }
-        drain_[i] = Entry{};
+        QMSocketMessage::releaseMessages(drainRecords_.data(), records);
+        if (records == 0) {
+            continue;
+        }
+        const std::size_t left = outstanding_.fetch_sub(records, std::memory_order_acq_rel) - records;
+        // Woken once two groups fit again: the reader then queues more than one group per wake-up, and the records
+        // still outstanding keep this thread busy while the reader wakes up.
+        if (left + 2 * kFillGroup <= NetLimits::kQueueHighWaterRecords) {
+            bool wake;
+            {
+                std::lock_guard lock(queueMutex_);
+                wake = readerWaiting_;
+            }
+            if (wake) {
+                drained_.notify_one();
+            }
+        }
     }
-    QMSocketMessage::releaseMessages(drainRecords_.data(), records);
 }
 
 void QMSocketThread::pushLocked(const Entry& entry)
@@ -223,7 +233,10 @@ void QMSocketThread::discardQueueLocked()
 {
     for (std::size_t i = 0; i < count_; ++i) {
         Entry& entry = ring_[(head_ + i) % ring_.size()];
-        QMSocketMessage::releaseMessage(entry.record); // pool lock inside the queue lock: the allowed order
+        if (entry.record != nullptr) {
+            QMSocketMessage::releaseMessage(entry.record); // pool lock inside the queue lock: the allowed order
+            outstanding_.fetch_sub(1, std::memory_order_acq_rel);
+        }
         entry = Entry{};
     }
     head_ = 0;
@@ -472,7 +485,8 @@ bool QMSocketThread::queueFrames(std::size_t count)
         for (std::size_t i = 0; i < n; ++i) {
             const QMStreamCutter::Frame& frame = frames_[first + i];
             QMSocketMessage* record = newRecords_[i];
-            record->setMessage(frame.head, frame.body, frame.bodySize);
+            const KeySlot& key = keyOf(frame.head.bMainID, frame.head.bAssistantID);
+            record->setMessage(frame.head, frame.body, frame.bodySize, key.key, key.length);
             record->status = SocketStatus_Message;
         }
         std::lock_guard lock(queueMutex_);
@@ -484,6 +498,7 @@ bool QMSocketThread::queueFrames(std::size_t count)
         for (std::size_t i = 0; i < n; ++i) {
             pushLocked(Entry{newRecords_[i], SocketStatus_Message});
         }
+        outstanding_.fetch_add(n, std::memory_order_acq_rel);
         if (delegate_ != nullptr) {
             delegate_->onReadComplete(); // under the queue lock, as for every received message
         }
@@ -491,12 +506,26 @@ bool QMSocketThread::queueFrames(std::size_t count)
     return true;
 }
 
-// Reader thread. Waits while queuing `n` more records would pass the high-water mark; the UI thread's drain (or a
-// close) wakes it, and it looks at the stop flag at least once per wait length. False: a stop was requested.
+// Reader thread.
+const QMSocketThread::KeySlot& QMSocketThread::keyOf(std::uint32_t mainId, std::uint32_t assistantId)
+{
+    KeySlot& slot = keys_[(mainId * 31u + assistantId) & 15u];
+    if (slot.length == 0 || slot.mainId != mainId || slot.assistantId != assistantId) {
+        slot.mainId = mainId;
+        slot.assistantId = assistantId;
+        slot.length = static_cast<std::uint8_t>(QMSocketMessage::formatSelectorKey(mainId, assistantId, slot.key));
+    }
+    return slot;
+}
+
+// Reader thread. Waits while `n` more records would put more than the high-water mark outstanding (queued, or
+// taken by the UI thread and not yet given back); the UI thread's releases (or a close) wake it, and it looks at
+// the stop flag at least once per wait length. False: a stop was requested.
 bool QMSocketThread::waitForRoom(std::size_t n)
 {
     std::unique_lock lock(queueMutex_);
-    while (count_ + n > NetLimits::kQueueHighWaterRecords && !stop_.load(std::memory_order_acquire)) {
+    while (outstanding_.load(std::memory_order_acquire) + n > NetLimits::kQueueHighWaterRecords &&
+           !stop_.load(std::memory_order_acquire)) {
         readerWaiting_ = true;
         drained_.wait_for(lock, waitLength_);
     }

@@ -19,15 +19,15 @@
 //     delegate's wake-up) is freed only after the reader has ended. openWithIp() right after close() joins the
 //     winding-down reader (at most one wait) and starts a new one, so a session can close and reopen at once.
 //   - Only the reader closes the descriptor; a send never writes to a closed or reused descriptor (QMSocket's lock).
-//   - Flow control: a connection queues at most 384 records; beyond that the reader stops cutting until the UI
-//     thread has drained some, and TCP holds the server back meanwhile. A burst or a slow frame therefore never
-//     exhausts the record pool; the lost-connection path is left for a pool emptied by other holders, and for a
-//     header announcing a length no record can hold.
+//   - Flow control: a connection has at most 448 records outstanding (queued, or being handed out); beyond that
+//     the reader stops cutting until the UI thread has given some back, and TCP holds the server back meanwhile. A
+//     burst or a slow frame therefore never exhausts the record pool; the lost-connection path is left for a pool
+//     emptied by other holders, and for a header announcing a length no record can hold.
 //
 // Thread safety: the public functions are UI thread only, except connected() and takeDroppedInBackground() (any
 // thread). The queue has one lock; the reader holds it while appending a group of records (up to 64, the messages
-// of one chunk) and while notifying the delegate, the UI thread only while taking a batch of up to 64 records (never
-// while calling the callable of transform()). Pool calls are made with or without the queue lock held, never the
+// of one chunk) and while notifying the delegate, the UI thread only while taking what is queued (never while
+// calling the callable of transform()). Pool calls are made with or without the queue lock held, never the
 // other way round. Writes from both threads (sends, probe answers) are serialised by the socket's write lock, one
 // whole message at a time.
 
@@ -120,7 +120,7 @@ private:
     bool start(const std::string& ip, const std::string& host, int port);
     // Moves every queued entry into drain_ (one lock); returns how many.
     std::size_t takeQueued();
-    void releaseDrained(std::size_t count);
+    void releaseDrained(std::size_t from, std::size_t to);
     void pushLocked(const Entry& entry);
     void discardQueueLocked();
     QMSocketMessage* eventRecord(emSocketStatus status);
@@ -164,6 +164,8 @@ private:
     // The reader waits on this while the queue is at its high-water mark; the UI thread's drain wakes it.
     std::condition_variable drained_;
     bool readerWaiting_ = false;
+    // Records queued or being handed out and not yet given back: what the reader's flow control counts.
+    std::atomic<std::size_t> outstanding_{0};
 
     QMSocket socket_;
     std::thread reader_;
@@ -178,12 +180,23 @@ private:
     std::vector<QMStreamCutter::Frame> frames_; // messages cut from the buffer and not yet queued
     std::vector<QMSocketMessage*> newRecords_;  // records taken for them
     bool lastReadFilled_ = false;               // the last read filled its 16400 bytes: more is likely waiting
+    // Selector keys made lately, by (main id, assistant id): a connection sees the same few pairs over and over.
+    struct KeySlot
+    {
+        std::uint32_t mainId = 0;
+        std::uint32_t assistantId = 0;
+        std::uint8_t length = 0; // 0: empty slot (a made key is at least "0_0")
+        char key[NetLimits::kSelectorKeyBytes] = {};
+    };
+    KeySlot keys_[16];
+    const KeySlot& keyOf(std::uint32_t mainId, std::uint32_t assistantId);
 
     // UI-thread state.
     std::vector<Entry> drain_;                   // the batch transform() is handing out
-    std::vector<QMSocketMessage*> drainRecords_; // its records, gathered to go back to the pool in one go
+    std::vector<QMSocketMessage*> drainRecords_; // a group of its records, gathered to go back to the pool at once
     unsigned closeGeneration_ = 0;               // counts close() calls, so transform() sees a close made by a handler
     bool draining_ = false;
+    static constexpr std::size_t kReleaseBatch = NetLimits::kRecordBatch;
     // The record through which transform() hands out a connection event (events never need the pool, so a lost
     // connection is reported even when every record is taken).
     QMSocketMessage eventRecord_{};
@@ -198,6 +211,7 @@ void QMSocketThread::transform(Handle&& handle)
     draining_ = true;
     while (const std::size_t count = takeQueued()) {
         const unsigned generation = closeGeneration_;
+        std::size_t released = 0;
         for (std::size_t i = 0; i < count; ++i) {
             // The reader filled these records on its own core: ask for the next ones' first line (everything the
             // dispatch reads) before it is needed.
@@ -209,8 +223,13 @@ void QMSocketThread::transform(Handle&& handle)
             if (closeGeneration_ != generation) {
                 break; // closed by the handler: the rest of this batch belongs to the connection given up
             }
+            // Handed-out records go back in groups as the batch proceeds, so the reader can refill meanwhile.
+            if (i + 1 - released == kReleaseBatch) {
+                releaseDrained(released, i + 1);
+                released = i + 1;
+            }
         }
-        releaseDrained(count);
+        releaseDrained(released, count);
     }
     draining_ = false;
 }

@@ -119,6 +119,19 @@ TEST(SocketMessage, ReusedRecordShowsNoBytesOfItsPreviousMessage)
     QMSocketMessage::releaseMessage(second);
 }
 
+TEST(SocketMessage, TakesAReadyMadeKeyAndRefusesOneThatDoesNotFit)
+{
+    QMSocketMessage* record = QMSocketMessage::getMessage();
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->setMessage(head(180, 52, 0), nullptr, 0, "180_52", 6));
+    EXPECT_STREQ(record->selectorKey, "180_52");
+    const std::string tooLong(24, '9');
+    EXPECT_FALSE(record->setMessage(head(1, 2, 0), nullptr, 0, tooLong.c_str(), tooLong.size()));
+    EXPECT_STREQ(record->selectorKey, "180_52") << "the record is unchanged";
+    EXPECT_EQ(record->messageHead.bMainID, 180u);
+    QMSocketMessage::releaseMessage(record);
+}
+
 TEST(SocketMessage, ReleasingNoRecordIsIgnored)
 {
     const std::size_t before = QM::gMemPool.freeCount();
