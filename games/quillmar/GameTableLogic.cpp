@@ -149,19 +149,21 @@ void GameTableLogic::rebuildColumns(int seat)
 
 void GameTableLogic::removeHandCards(int seat, const std::uint8_t* cards, int m)
 {
-    const int before = IsValidSeat(seat) ? m_GameLogic.bHandCount[seat] : 0;
-    if (!m_GameLogic.RemoveSeatCards(seat, cards, m)) {
+    // The bound checks have made sure the seat holds at least m cards, so the count cannot wrap.
+    if (!IsValidSeat(seat) || m < 0 || m > m_GameLogic.bHandCount[seat] || (cards == nullptr && m > 0)) {
         return;
     }
-    // The flat list must lose the same cards, or the next rebuild of the columns (a shown card joining the hand,
-    // a restore) would bring them back. A card the list does not hold is one of the concealed cards the client
-    // does not know (a 0 byte); the list always holds exactly the seat's count.
+    // The flat list and the columns lose the same cards, or the next rebuild of the columns (a shown card joining
+    // the hand, a restore) would bring them back; the list always holds exactly the seat's count. A card the list
+    // does not hold is one of the concealed cards the client does not know (a 0 byte). The columns always hold
+    // exactly the real cards of the list.
     std::uint8_t* list = bHandList[seat];
-    int length = before;
-    for (int k = 0; k < m && length > 0; ++k) {
+    HandCardData& columns = m_GameLogic.m_HandCard[seat];
+    int length = m_GameLogic.bHandCount[seat];
+    for (int k = 0; k < m; ++k) {
         int at = -1;
         for (int j = 0; j < length && at < 0; ++j) {
-            if (list[j] == cards[k]) {
+            if (IsRealCard(cards[k]) && list[j] == cards[k]) {
                 at = j;
             }
         }
@@ -171,11 +173,16 @@ void GameTableLogic::removeHandCards(int seat, const std::uint8_t* cards, int m)
             }
         }
         if (at < 0) {
+            // Neither the card nor an unknown one: the server's count is followed with the list's last card.
             at = length - 1;
+        }
+        if (IsRealCard(list[at])) {
+            columns.RemoveOneCard(list[at]);
         }
         std::memmove(list + at, list + at + 1, static_cast<std::size_t>(length - at - 1));
         list[--length] = 0;
     }
+    m_GameLogic.bHandCount[seat] = static_cast<std::uint8_t>(length);
     if (isMySeat(seat)) {
         m_pUICallback->doDeleteSelfHandCardCallback(cards, static_cast<std::uint8_t>(m));
     }

@@ -1,0 +1,11 @@
+# The table logic's suite: over loopback against a scripted room peer (the connection's reader thread meets the UI
+# thread, so it also runs under ThreadSanitizer).
+if(NOT TARGET velmora_quillmar_table)
+    return()
+endif()
+
+velmora_test_suite(velmora_quillmar_table_tests
+    SOURCES GameTableLogicTest.cpp
+    DEPS velmora_quillmar_table velmora_test_support
+    TSAN
+    TIMEOUT 300)
