@@ -66,8 +66,14 @@ INSTANTIATE_TEST_SUITE_P(Hosts, SocketGetIpAddress,
 
 TEST(Socket, GetIpAddressWritesEachAddressInItsOwnNotation)
 {
+    // Numeric hosts resolve to themselves in their own notation, whatever the machine's name service holds.
+    EXPECT_EQ(QMSocket::getIpAddress("127.0.0.1"), std::vector<std::string>{"127.0.0.1"});
+    EXPECT_EQ(QMSocket::getIpAddress("::1"), std::vector<std::string>{"::1"});
+    // A name with results of both families needs the machine to know "localhost" (a bare build chroot may not).
     const auto list = QMSocket::getIpAddress("localhost");
-    ASSERT_FALSE(list.empty());
+    if (list.empty()) {
+        GTEST_SKIP() << "this machine does not resolve localhost";
+    }
     bool hasLoopback = false;
     for (const std::string& a : list) {
         EXPECT_TRUE(isIPv4Text(a) || isIPv6Text(a)) << a;
