@@ -1,0 +1,203 @@
+#include "server/VelmoraServer.h"
+
+#include "common/QMLog.h"
+#include "server/core/ServerContext.h"
+#include "server/core/TimerQueue.h"
+#include "server/core/UserDirectory.h"
+#include "server/db/ServerStore.h"
+#include "server/platform/PlatformServer.h"
+#include "server/room/PrivateRoomRegistry.h"
+#include "server/room/RoomServer.h"
+#include "server/web/WebApi.h"
+#include "server/web/WebServer.h"
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
+
+#include <future>
+#include <optional>
+#include <random>
+#include <thread>
+
+namespace velmora::server {
+
+struct VelmoraServer::Impl
+{
+    Impl(const ServerConfig& config, Clock clock, std::uint64_t seed)
+        : timers(io, clock == Clock::Manual ? TimerQueue::Mode::Manual : TimerQueue::Mode::Real),
+          store(config.passwordIterations), privateRooms(config.privateDesks, seed ^ 0x5EED),
+          context{io, timers, config, store, users, privateRooms, std::mt19937_64(seed)}
+    {}
+
+    // Declared in the order of making; destroyed the other way round (the io_context last).
+    asio::io_context io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    TimerQueue timers;
+    ServerStore store;
+    UserDirectory users;
+    PrivateRoomRegistry privateRooms;
+    ServerContext context;
+    std::unique_ptr<PlatformServer> platform;
+    std::vector<std::unique_ptr<RoomServer>> rooms;
+    std::unique_ptr<RoomServer> privateServer;
+    std::unique_ptr<WebApi> webApi;
+    std::unique_ptr<WebServer> web;
+    std::thread thread;
+};
+
+std::string ServerPorts::json(long pid) const
+{
+    std::string out = "{\"platform\": " + std::to_string(platform) + ", \"rooms\": [";
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + std::to_string(rooms[i]);
+    }
+    out += "], \"private_room\": " + std::to_string(privateRoom) + ", \"web\": " + std::to_string(web) +
+           ", \"pid\": " + std::to_string(pid) + "}";
+    return out;
+}
+
+VelmoraServer::VelmoraServer(ServerConfig config, Clock clock) : config_(std::move(config)), clock_(clock) {}
+
+VelmoraServer::~VelmoraServer()
+{
+    stop();
+}
+
+bool VelmoraServer::start(std::string& error)
+{
+    if (running_) {
+        return true;
+    }
+    std::uint64_t seed = config_.seed;
+    if (seed == 0) {
+        std::random_device random;
+        seed = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    }
+    impl_ = std::make_unique<Impl>(config_, clock_, seed);
+    Impl& m = *impl_;
+    if (!m.store.open(config_.dbPath, config_.news, error)) {
+        impl_.reset();
+        return false;
+    }
+    m.platform = std::make_unique<PlatformServer>(m.context, config_.platformPort);
+    for (std::size_t i = 0; i < config_.rooms.size(); ++i) {
+        const int port = config_.roomPort == 0 ? 0 : config_.roomPort + static_cast<int>(i);
+        m.rooms.push_back(std::make_unique<RoomServer>(m.context, RoomServer::Kind::Ordinary,
+                                                       static_cast<std::uint32_t>(i + 1), config_.rooms[i], port));
+    }
+    RoomSpec privateSpec;
+    privateSpec.desks = config_.privateDesks;
+    m.privateServer = std::make_unique<RoomServer>(m.context, RoomServer::Kind::Private, kPrivateRoomId, privateSpec,
+                                                   config_.privateRoomPort);
+    bool ok = m.platform->listen(error);
+    for (auto& r : m.rooms) {
+        ok = ok && r->listen(error);
+    }
+    ok = ok && m.privateServer->listen(error);
+    m.webApi = std::make_unique<WebApi>(m.context, m.privateServer.get());
+    m.web = std::make_unique<WebServer>(m.io, *m.webApi);
+    ok = ok && m.web->listen(config_.bindAddress, config_.webPort, error);
+    if (!ok) {
+        impl_.reset();
+        return false;
+    }
+    std::vector<RoomServer*> rooms;
+    for (auto& r : m.rooms) {
+        rooms.push_back(r.get());
+    }
+    m.platform->setRooms(rooms);
+
+    m.platform->start();
+    for (auto& r : m.rooms) {
+        r->start();
+    }
+    m.privateServer->start();
+    m.work.emplace(m.io.get_executor());
+    m.thread = std::thread([&m] { m.io.run(); });
+    m.web->start();
+
+    ports_ = ServerPorts{};
+    ports_.platform = m.platform->port();
+    for (auto& r : m.rooms) {
+        ports_.rooms.push_back(r->port());
+    }
+    ports_.privateRoom = m.privateServer->port();
+    ports_.web = m.web->port();
+    running_ = true;
+    QM::QMLog::logInfo("velmora-server: platform %d, %zu rooms from %d, private rooms %d, web %d, on %s",
+                       ports_.platform, ports_.rooms.size(), ports_.rooms.empty() ? 0 : ports_.rooms.front(),
+                       ports_.privateRoom, ports_.web, config_.bindAddress.c_str());
+    return true;
+}
+
+void VelmoraServer::stop()
+{
+    if (!running_ || !impl_) {
+        return;
+    }
+    running_ = false;
+    Impl& m = *impl_;
+    m.web->stop(); // no request waits for the servers' thread any more
+    asio::post(m.io, [&m] {
+        m.platform->stop();
+        for (auto& r : m.rooms) {
+            r->stop();
+        }
+        m.privateServer->stop();
+        // The links' closings are queued by now; the timers end after them.
+        asio::post(m.io, [&m] {
+            m.timers.shutdown();
+            m.work.reset();
+        });
+    });
+    m.thread.join();
+    // Let the last aborted operations finish while every server still exists.
+    m.io.restart();
+    while (m.io.poll() > 0) {
+    }
+    impl_.reset();
+}
+
+void VelmoraServer::call(const std::function<void()>& f)
+{
+    if (!running_) {
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> future = done.get_future();
+    asio::post(impl_->io, [&f, &done] {
+        f();
+        done.set_value();
+    });
+    future.wait();
+}
+
+ServerStore& VelmoraServer::store()
+{
+    return impl_->store;
+}
+
+PrivateRoomRegistry& VelmoraServer::privateRooms()
+{
+    return impl_->privateRooms;
+}
+
+RoomServer& VelmoraServer::room(std::size_t index)
+{
+    return *impl_->rooms.at(index);
+}
+
+RoomServer& VelmoraServer::privateServer()
+{
+    return *impl_->privateServer;
+}
+
+void VelmoraServer::advance(std::chrono::milliseconds step)
+{
+    if (clock_ != Clock::Manual) {
+        return;
+    }
+    call([this, step] { impl_->timers.advance(step); });
+}
+
+} // namespace velmora::server

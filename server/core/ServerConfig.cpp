@@ -1,0 +1,241 @@
+#include "server/core/ServerConfig.h"
+
+#include "common/QMLog.h"
+#include "common/QMSettings.h"
+#include "server/core/ServerLimits.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace velmora::server {
+
+namespace {
+
+QM::QMSettings::Name nameOf(settings::Key key)
+{
+    return QM::QMSettings::Name{key.fileKey, key.envName};
+}
+
+std::chrono::milliseconds millis(const QM::QMSettings& s, settings::Key key, std::chrono::milliseconds fallback,
+                                 std::int64_t minimum)
+{
+    // At most a day: a longer wait is a typing error, and it keeps every deadline far from overflow.
+    constexpr std::int64_t kMaxMillis = 24LL * 3600 * 1000;
+    return std::chrono::milliseconds(s.getInt64(nameOf(key), fallback.count(), minimum, kMaxMillis));
+}
+
+int port(const QM::QMSettings& s, settings::Key key, int fallback)
+{
+    return static_cast<int>(s.getInt64(nameOf(key), fallback, 0, 65535));
+}
+
+// The port of a "host:port" text, or 0 when it has none.
+int portOfHost(std::string_view host)
+{
+    const std::size_t colon = host.rfind(':');
+    if (colon == std::string_view::npos || host.find(':') != colon) {
+        return 0; // no port, or an IPv6 address without brackets
+    }
+    int value = 0;
+    const std::string_view digits = host.substr(colon + 1);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || value <= 0 || value > 65535) {
+        return 0;
+    }
+    return value;
+}
+
+std::string defaultDbPath()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && *data == '/') {
+        return std::string(data) + "/velmora/server.sqlite3";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/') {
+        return std::string(home) + "/.local/share/velmora/server.sqlite3";
+    }
+    return "velmora-server.sqlite3";
+}
+
+bool parseUnsigned(std::string_view text, std::int64_t maximum, std::int64_t& out)
+{
+    if (text.empty()) {
+        return false;
+    }
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > maximum) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool parseRoom(std::string_view entry, RoomSpec& out)
+{
+    std::string_view fields[5];
+    std::size_t count = 0;
+    while (count < 5) {
+        const std::size_t comma = entry.find(',');
+        fields[count++] = entry.substr(0, comma);
+        if (comma == std::string_view::npos) {
+            entry = {};
+            break;
+        }
+        entry.remove_prefix(comma + 1);
+    }
+    if (count < 4 || !entry.empty()) {
+        return false;
+    }
+    std::int64_t minMoney = 0;
+    std::int64_t maxMoney = 0;
+    std::int64_t base = 0;
+    std::int64_t desks = 0;
+    if (!parseUnsigned(fields[0], UINT32_MAX, minMoney) || !parseUnsigned(fields[1], UINT32_MAX, maxMoney) ||
+        !parseUnsigned(fields[2], 1000000, base) || !parseUnsigned(fields[3], limits::kMaxDesks, desks) || desks < 1 ||
+        base < 1 || (maxMoney != 0 && maxMoney < minMoney)) {
+        return false;
+    }
+    out.minMoney = static_cast<std::uint32_t>(minMoney);
+    out.maxMoney = static_cast<std::uint32_t>(maxMoney);
+    out.base = base;
+    out.desks = static_cast<int>(desks);
+    out.password = count == 5 ? std::string(fields[4]) : std::string();
+    // A password is compared as typed; printable ASCII only, at most 60 bytes (the client's password field).
+    if (out.password.size() > 60) {
+        return false;
+    }
+    for (const char c : out.password) {
+        if (c < 0x21 || c > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ServerConfig::publicHost() const
+{
+    if (!advertiseHost.empty()) {
+        return advertiseHost;
+    }
+    if (bindAddress == "0.0.0.0" || bindAddress.empty()) {
+        return "127.0.0.1";
+    }
+    if (bindAddress == "::") {
+        return "::1";
+    }
+    return bindAddress;
+}
+
+std::vector<RoomSpec> ServerConfig::defaultRooms()
+{
+    return {RoomSpec{0, 0, 1, 16, {}}, RoomSpec{1000, 0, 10, 16, {}}, RoomSpec{20000, 0, 100, 16, {}}};
+}
+
+bool ServerConfig::parseRooms(const std::string& text, std::vector<RoomSpec>& out)
+{
+    std::vector<RoomSpec> rooms;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const std::size_t semi = rest.find(';');
+        const std::string_view entry = rest.substr(0, semi);
+        RoomSpec spec;
+        if (!parseRoom(entry, spec)) {
+            return false;
+        }
+        rooms.push_back(spec);
+        if (semi == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(semi + 1);
+    }
+    // The room ports follow one another; ten rooms are plenty for a reference server.
+    if (rooms.empty() || rooms.size() > 10) {
+        return false;
+    }
+    out = std::move(rooms);
+    return true;
+}
+
+ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
+{
+    ServerConfig c;
+    const auto validHost = [](std::string_view host) { return QM::QMSettings::isValidHost(host); };
+    c.bindAddress = s.getString(nameOf(settings::kBind), c.bindAddress, validHost);
+    c.advertiseHost = s.getString(nameOf(settings::kAdvertiseHost), "", validHost);
+    c.platformPort = s.platformPort();
+    c.roomPort = port(s, settings::kRoomPort, c.roomPort);
+    c.privateRoomPort = port(s, settings::kPrivateRoomPort, c.privateRoomPort);
+    // The client reaches the web API at its "api_host"; when that names a port, the server listens there.
+    const int apiPort = portOfHost(s.apiHost());
+    c.webPort = port(s, settings::kWebPort, apiPort != 0 ? apiPort : c.webPort);
+    c.dbPath = s.getString(nameOf(settings::kDbPath), defaultDbPath(),
+                           [](std::string_view path) { return !path.empty() && path.size() < 4096; });
+
+    c.handshakeKey = s.handshakeKey();
+    c.checkDivisor = s.checkDivisor();
+    c.clientToken = s.clientToken();
+    c.clientFixed = s.clientFixed();
+
+    const std::string roomsText = s.getString(nameOf(settings::kRooms), "");
+    c.rooms = defaultRooms();
+    if (!roomsText.empty() && !parseRooms(roomsText, c.rooms)) {
+        QM::QMLog::logWarning("settings: \"%s\" is not a valid room list; the default rooms are used",
+                              settings::kRooms.fileKey);
+        c.rooms = defaultRooms();
+    }
+    c.privateDesks =
+        static_cast<int>(s.getInt64(nameOf(settings::kPrivateDesks), c.privateDesks, 1, limits::kMaxDesks));
+    c.privateRounds[0] = static_cast<int>(s.getInt64(nameOf(settings::kPrivateRounds1), c.privateRounds[0], 1, 255));
+    c.privateRounds[1] = static_cast<int>(s.getInt64(nameOf(settings::kPrivateRounds2), c.privateRounds[1], 1, 255));
+    c.roomCardCost[0] = static_cast<int>(s.getInt64(nameOf(settings::kRoomCardCost1), c.roomCardCost[0], 0, 1000));
+    c.roomCardCost[1] = static_cast<int>(s.getInt64(nameOf(settings::kRoomCardCost2), c.roomCardCost[1], 0, 1000));
+    c.initialMoney = s.getInt64(nameOf(settings::kInitialMoney), c.initialMoney, 0, 1000000000000LL);
+    c.initialRoomCards = s.getInt64(nameOf(settings::kInitialRoomCards), c.initialRoomCards, 0, 1000000);
+    c.news = s.getString(nameOf(settings::kNews), c.news,
+                         [](std::string_view text) { return text.size() < limits::kChatTextBytes; });
+
+    c.robotWait = millis(s, settings::kRobotWait, c.robotWait, -1);
+    c.privateRobotWait = millis(s, settings::kPrivateRobotWait, c.privateRobotWait, -1);
+    c.movePause = millis(s, settings::kMovePause, c.movePause, 0);
+    c.playTimeout = millis(s, settings::kPlayTimeout, c.playTimeout, 0);
+    c.claimTimeout = millis(s, settings::kClaimTimeout, c.claimTimeout, 0);
+    c.dissolveTimeout = millis(s, settings::kDissolveTimeout, c.dissolveTimeout, 0);
+    c.probeInterval = millis(s, settings::kProbeInterval, c.probeInterval, 100);
+    c.idleTimeout = millis(s, settings::kIdleTimeout, c.idleTimeout, 1000);
+    c.passwordIterations =
+        static_cast<int>(s.getInt64(nameOf(settings::kPasswordIterations), c.passwordIterations, 1, 10000000));
+    c.seed = static_cast<std::uint64_t>(s.getInt64(nameOf(settings::kSeed), 0, 0, INT64_MAX));
+    return c;
+}
+
+ServerConfig ServerConfig::forTests()
+{
+    ServerConfig c;
+    c.platformPort = 0;
+    c.roomPort = 0;
+    c.privateRoomPort = 0;
+    c.webPort = 0;
+    c.dbPath = ":memory:";
+    c.handshakeKey = 5872041396;
+    c.checkDivisor = 13;
+    c.clientToken = std::string(121, 'T');
+    c.clientFixed = 30001;
+    c.rooms = defaultRooms();
+    c.privateDesks = 8;
+    c.robotWait = Millis(0);
+    c.privateRobotWait = Millis(-1);
+    c.movePause = Millis(0);
+    c.playTimeout = Millis(0);
+    c.claimTimeout = Millis(0);
+    c.dissolveTimeout = Millis(0);
+    c.passwordIterations = 16;
+    c.seed = 1;
+    return c;
+}
+
+} // namespace velmora::server

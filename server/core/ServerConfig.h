@@ -1,0 +1,132 @@
+#pragma once
+// ServerConfig: everything the reference servers are told at start, read from the same settings file and
+// environment variables as the client (QMSettings), so that one settings file configures the client, the bots and
+// the server alike. The handshake key and divisor, the client token and fixed number and the platform port are the
+// client's own settings; the rest are the server's keys, read with QMSettings' generic getters (environment first,
+// then the file, then the default). An invalid value takes the default with one warning that names the setting,
+// never its value.
+//
+// Durations are milliseconds. For the robot waits a negative value means "never"; for the time-outs 0 means "no
+// time-out" (the seat is waited for).
+//
+// Thread safety: a plain value; fromSettings reads QMSettings, which is safe from any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QM {
+class QMSettings;
+}
+
+namespace velmora::server {
+
+// One ordinary room server: its money limits, the base that turns a round's hu into coins, its desks, and an
+// optional room password (checked by the platform's room password check; plain text in the settings).
+struct RoomSpec
+{
+    std::uint32_t minMoney = 0; // coins needed to enter; 0 = none
+    std::uint32_t maxMoney = 0; // most coins allowed to enter; 0 = none
+    std::int64_t base = 1;      // coins per hu
+    int desks = 16;             // 1 to 255
+    std::string password;       // empty = none
+
+    bool operator==(const RoomSpec&) const = default;
+};
+
+struct ServerConfig
+{
+    using Millis = std::chrono::milliseconds;
+
+    // ---- Network ----
+    std::string bindAddress = "127.0.0.1"; // every listener binds here
+    std::string advertiseHost;             // the address put into room records and web answers; empty = derived
+    int platformPort = 3016;               // 0 = a free port
+    int roomPort = 3017;                   // first ordinary room; room i listens on roomPort + i (0 = free ports)
+    int privateRoomPort = 3030;            // the private-room server (0 = a free port)
+    int webPort = 8016;                    // the web API (0 = a free port)
+
+    // ---- Storage ----
+    std::string dbPath; // SQLite file; ":memory:" keeps nothing
+
+    // ---- Shared with the client (secrets: never logged) ----
+    std::int64_t handshakeKey = 0;
+    std::int64_t checkDivisor = 1;
+    std::string clientToken;
+    std::int32_t clientFixed = 0;
+
+    // ---- Rooms and private rooms ----
+    std::vector<RoomSpec> rooms;
+    int privateDesks = 64;               // private rooms open at once, 1 to 255
+    int privateRounds[2] = {8, 16};      // rounds of the create dialog's option 1 and 2
+    int roomCardCost[2] = {1, 2};        // room cards the owner pays for option 1 and 2, at the first round
+    std::int64_t initialMoney = 10000;   // coins of a new account
+    std::int64_t initialRoomCards = 10;  // room cards of a new account
+    std::string news = "欢迎来到碰胡！"; // the system news after login and the notice list (UTF-8)
+
+    // ---- Pacing ----
+    Millis robotWait{3000};         // an ordinary desk with a player waits this long before robots fill it
+    Millis privateRobotWait{-1};    // the same for a private room (never by default: friends join by number)
+    Millis movePause{600};          // the pause before a robot (or a robot playing for a dropped player) moves
+    Millis playTimeout{15000};      // a seat that must play and does not is played for (its default card)
+    Millis claimTimeout{10000};     // a seat asked a question (claim, he-pai, fan-pai, bao-jing) is answered for
+    Millis dissolveTimeout{155000}; // an unanswered dissolve vote counts as agreed after this long
+    Millis probeInterval{5000};     // each connection is probed this often (the client drops a silent link at 16 s)
+    Millis idleTimeout{60000};      // a connection that sends nothing for this long is closed
+
+    // ---- Accounts ----
+    int passwordIterations = 4096; // PBKDF2 rounds of a stored password verifier
+    std::uint64_t seed = 0;        // 0 = random deals; otherwise deals and robots repeat for the same seed
+
+    // The address that room records and web answers give for this server.
+    std::string publicHost() const;
+
+    // The settings of QMSettings (file and environment). A setting that is not valid takes its default with one
+    // warning in the log that names it.
+    static ServerConfig fromSettings(const QM::QMSettings& settings);
+
+    // Loopback, free ports, an in-memory database, no pauses and no waits: what tests start.
+    static ServerConfig forTests();
+
+    // The default rooms: a free room, and two with money limits.
+    static std::vector<RoomSpec> defaultRooms();
+    // Parses "min,max,base,desks[,password]" entries separated by ";". Nothing when any entry is invalid.
+    static bool parseRooms(const std::string& text, std::vector<RoomSpec>& out);
+};
+
+// The names of the server's own settings: file key and environment variable.
+namespace settings {
+struct Key
+{
+    const char* fileKey;
+    const char* envName;
+};
+inline constexpr Key kBind{"server_bind", "VELMORA_SERVER_BIND"};
+inline constexpr Key kAdvertiseHost{"server_advertise_host", "VELMORA_SERVER_ADVERTISE_HOST"};
+inline constexpr Key kRoomPort{"room_port", "VELMORA_ROOM_PORT"};
+inline constexpr Key kPrivateRoomPort{"private_room_port", "VELMORA_PRIVATE_ROOM_PORT"};
+inline constexpr Key kWebPort{"web_port", "VELMORA_WEB_PORT"};
+inline constexpr Key kDbPath{"server_db", "VELMORA_SERVER_DB"};
+inline constexpr Key kRooms{"rooms", "VELMORA_ROOMS"};
+inline constexpr Key kPrivateDesks{"private_desks", "VELMORA_PRIVATE_DESKS"};
+inline constexpr Key kPrivateRounds1{"private_rounds_1", "VELMORA_PRIVATE_ROUNDS_1"};
+inline constexpr Key kPrivateRounds2{"private_rounds_2", "VELMORA_PRIVATE_ROUNDS_2"};
+inline constexpr Key kRoomCardCost1{"room_card_cost_1", "VELMORA_ROOM_CARD_COST_1"};
+inline constexpr Key kRoomCardCost2{"room_card_cost_2", "VELMORA_ROOM_CARD_COST_2"};
+inline constexpr Key kInitialMoney{"initial_money", "VELMORA_INITIAL_MONEY"};
+inline constexpr Key kInitialRoomCards{"initial_room_cards", "VELMORA_INITIAL_ROOM_CARDS"};
+inline constexpr Key kNews{"news", "VELMORA_NEWS"};
+inline constexpr Key kRobotWait{"robot_wait_ms", "VELMORA_ROBOT_WAIT_MS"};
+inline constexpr Key kPrivateRobotWait{"private_robot_wait_ms", "VELMORA_PRIVATE_ROBOT_WAIT_MS"};
+inline constexpr Key kMovePause{"move_pause_ms", "VELMORA_MOVE_PAUSE_MS"};
+inline constexpr Key kPlayTimeout{"play_timeout_ms", "VELMORA_PLAY_TIMEOUT_MS"};
+inline constexpr Key kClaimTimeout{"claim_timeout_ms", "VELMORA_CLAIM_TIMEOUT_MS"};
+inline constexpr Key kDissolveTimeout{"dissolve_timeout_ms", "VELMORA_DISSOLVE_TIMEOUT_MS"};
+inline constexpr Key kProbeInterval{"probe_interval_ms", "VELMORA_PROBE_INTERVAL_MS"};
+inline constexpr Key kIdleTimeout{"idle_timeout_ms", "VELMORA_IDLE_TIMEOUT_MS"};
+inline constexpr Key kPasswordIterations{"password_iterations", "VELMORA_PASSWORD_ITERATIONS"};
+inline constexpr Key kSeed{"server_seed", "VELMORA_SERVER_SEED"};
+} // namespace settings
+
+} // namespace velmora::server

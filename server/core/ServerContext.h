@@ -1,0 +1,34 @@
+#pragma once
+// ServerContext: what every server of the process shares: the io_context and its timers, the settings, the store,
+// who is where, and the open private rooms. Made by VelmoraServer (or a test fixture), which outlives every server.
+//
+// Thread safety: the servers' thread only (the io_context's).
+
+#include "server/core/ServerConfig.h"
+#include "server/core/TimerQueue.h"
+#include "server/core/UserDirectory.h"
+
+#include <asio/io_context.hpp>
+
+#include <cstdint>
+#include <random>
+
+namespace velmora::server {
+
+class ServerStore;
+class PrivateRoomRegistry;
+
+struct ServerContext
+{
+    asio::io_context& io;
+    TimerQueue& timers;
+    const ServerConfig& config;
+    ServerStore& store;
+    UserDirectory& users;
+    PrivateRoomRegistry& privateRooms;
+    std::mt19937_64 rng; // deals, robots and seeds: repeatable with the setting "server_seed"
+
+    std::uint64_t nextSeed() { return rng(); }
+};
+
+} // namespace velmora::server

@@ -1,0 +1,68 @@
+#pragma once
+// Every size, count and time limit of the reference servers that is not a setting, with its unit. The settings
+// (ports, pacing, time-outs, rounds) are in ServerConfig.h; the wire limits of the client are in
+// network/QMNetLimits.h and are used from there.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora::server::limits {
+
+// ---- Connections ---------------------------------------------------------------------------------------------------
+// Bytes asked for by each read of a client connection.
+inline constexpr std::size_t kReadChunkBytes = 8192;
+// Bytes of outgoing messages a connection may have queued; a client that reads slower than the table talks is cut
+// off rather than let the server's memory grow without bound.
+inline constexpr std::size_t kMaxQueuedSendBytes = 4 * 1024 * 1024;
+// Refused messages (unknown ids, wrong sizes, wrong check codes, refused moves) a connection may send within one
+// refusal window; one more and the connection is closed as a flood.
+inline constexpr int kMaxRefusalsPerWindow = 64;
+inline constexpr std::chrono::milliseconds kRefusalWindow{10000};
+// Distinct refusal reasons a connection logs (each once); later new reasons are counted but not logged.
+inline constexpr std::size_t kMaxLoggedRefusals = 32;
+// Connections one service keeps open at once; further connects are accepted and closed at once.
+inline constexpr std::size_t kMaxConnectionsPerService = 4096;
+
+// ---- Platform and rooms --------------------------------------------------------------------------------------------
+// User records in one 101/1 packet: 5 x 767 = 3835 bytes, the most that fits the client's 4096-byte body.
+inline constexpr std::size_t kUsersPerPacket = 5;
+// Room records in one 101/3 packet after its 8-byte head: 17 x 239 + 8 = 4071 bytes.
+inline constexpr std::size_t kRoomsPerPacket = 17;
+// Game name records in one 101/2 packet: 28 x 146 = 4088 bytes.
+inline constexpr std::size_t kNamesPerPacket = 28;
+// Desks of one room server: the desk byte of the protocol, 255 meaning none.
+inline constexpr int kMaxDesks = 255;
+// Users one room server admits, per desk (four players and room to stand around).
+inline constexpr int kUsersPerDesk = 8;
+// Bytes of a chat text the server relays, terminator included (the record's text field).
+inline constexpr std::size_t kChatTextBytes = 501;
+// Bytes of a voice identifier the server relays, terminator included (CMD_GameVoice's field).
+inline constexpr std::size_t kVoiceIdBytes = 256;
+
+// ---- Accounts ------------------------------------------------------------------------------------------------------
+// Bytes of the lower-case hex MD5 digest in which passwords arrive.
+inline constexpr std::size_t kDigestHexBytes = 32;
+// Bytes of an account name in UTF-8 (the GBK field holds 63 bytes and a terminator).
+inline constexpr std::size_t kMaxNameBytes = 96;
+// Bytes of the random salt of a stored password verifier, and of the verifier itself (PBKDF2-HMAC-SHA-256).
+inline constexpr std::size_t kSaltBytes = 16;
+inline constexpr std::size_t kVerifierBytes = 32;
+// First user id handed out (ids below are never accounts; robots take ids from kFirstRobotUserId up).
+inline constexpr std::int32_t kFirstUserId = 10000;
+inline constexpr std::int32_t kFirstRobotUserId = 2000000000;
+
+// ---- Private rooms -------------------------------------------------------------------------------------------------
+// Room numbers are six decimal digits.
+inline constexpr std::uint32_t kMinRoomNumber = 100000;
+inline constexpr std::uint32_t kMaxRoomNumber = 999999;
+
+// ---- Web API -------------------------------------------------------------------------------------------------------
+// Bytes of a request body the web API reads; longer bodies are refused.
+inline constexpr std::size_t kMaxWebBodyBytes = 64 * 1024;
+// How long a web request waits for the server thread's answer before it fails with 503.
+inline constexpr std::chrono::milliseconds kWebAnswerWait{10000};
+// Worker threads of the web API.
+inline constexpr int kWebThreads = 4;
+
+} // namespace velmora::server::limits

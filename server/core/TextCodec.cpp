@@ -1,0 +1,90 @@
+#include "server/core/TextCodec.h"
+
+#include "common/QMConverCode.h"
+
+#include <cstring>
+#include <vector>
+
+namespace velmora::server {
+
+namespace {
+
+std::optional<std::string> convert(const char* from, const char* to, std::string_view text)
+{
+    if (text.empty()) {
+        return std::string();
+    }
+    if (std::memchr(text.data(), 0, text.size()) != nullptr) {
+        return std::nullopt;
+    }
+    // One GBK byte never grows past three UTF-8 bytes, nor one UTF-8 byte past two GBK bytes.
+    std::vector<char> out(text.size() * 3 + 4);
+    if (QM::code_convert(from, to, text.data(), text.size(), out.data(), out.size()) != 0) {
+        return std::nullopt;
+    }
+    return std::string(out.data());
+}
+
+// Bytes of the UTF-8 character that starts with `lead` (1 for a byte that starts none).
+std::size_t utf8Length(unsigned char lead)
+{
+    if (lead < 0x80) {
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        return 4;
+    }
+    return 1;
+}
+
+} // namespace
+
+std::optional<std::string> TextCodec::gbkToUtf8(std::string_view gbk)
+{
+    return convert("gbk", "utf-8", gbk);
+}
+
+std::optional<std::string> TextCodec::utf8ToGbk(std::string_view utf8)
+{
+    return convert("utf-8", "gbk", utf8);
+}
+
+std::string_view TextCodec::fieldText(const char* field, std::size_t size)
+{
+    const void* end = std::memchr(field, 0, size);
+    return std::string_view(field,
+                            end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : size);
+}
+
+std::string TextCodec::gbkForField(std::string_view utf8, std::size_t fieldBytes)
+{
+    if (fieldBytes == 0) {
+        return {};
+    }
+    // Drop whole UTF-8 characters from the end until the GBK form fits.
+    std::string_view text = utf8;
+    while (true) {
+        const std::optional<std::string> gbk = utf8ToGbk(text);
+        if (!gbk) {
+            return {};
+        }
+        if (gbk->size() < fieldBytes) {
+            return *gbk;
+        }
+        std::size_t cut = 0;
+        std::size_t last = 0;
+        while (cut < text.size()) {
+            last = cut;
+            cut += utf8Length(static_cast<unsigned char>(text[cut]));
+        }
+        text = text.substr(0, last);
+    }
+}
+
+} // namespace velmora::server

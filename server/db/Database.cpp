@@ -1,0 +1,206 @@
+#include "server/db/Database.h"
+
+#include "common/QMLog.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace velmora::server {
+
+Statement::Statement(sqlite3* db, const char* sql)
+{
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+        QM::QMLog::logError("database: a statement cannot be prepared: %s", sqlite3_errmsg(db));
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        failed_ = true;
+    }
+}
+
+Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_), failed_(other.failed_), done_(other.done_)
+{
+    other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        stmt_ = other.stmt_;
+        failed_ = other.failed_;
+        done_ = other.done_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, std::int64_t value)
+{
+    if (stmt_ != nullptr && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) {
+        failed_ = true;
+    }
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view text)
+{
+    if (stmt_ != nullptr &&
+        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
+        failed_ = true;
+    }
+    return *this;
+}
+
+Statement& Statement::bindBlob(int index, const std::vector<std::uint8_t>& bytes)
+{
+    if (stmt_ != nullptr &&
+        sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
+        failed_ = true;
+    }
+    return *this;
+}
+
+Statement& Statement::bindNull(int index)
+{
+    if (stmt_ != nullptr && sqlite3_bind_null(stmt_, index) != SQLITE_OK) {
+        failed_ = true;
+    }
+    return *this;
+}
+
+bool Statement::step()
+{
+    if (stmt_ == nullptr || failed_ || done_) {
+        return false;
+    }
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    done_ = true;
+    if (rc != SQLITE_DONE) {
+        failed_ = true;
+        QM::QMLog::logError("database: a statement failed: %s", sqlite3_errstr(rc));
+    }
+    return false;
+}
+
+bool Statement::run()
+{
+    while (step()) {
+    }
+    return !failed_;
+}
+
+void Statement::reset()
+{
+    if (stmt_ != nullptr) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    done_ = false;
+    failed_ = stmt_ == nullptr;
+}
+
+std::int64_t Statement::integer(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::string Statement::text(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p == nullptr ? std::string() : std::string(p, static_cast<std::size_t>(n));
+}
+
+std::vector<std::uint8_t> Statement::blob(int column) const
+{
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p == nullptr ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(p, p + n);
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+Database::~Database()
+{
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+    }
+}
+
+bool Database::open(const std::string& path, std::string& error)
+{
+    if (path != ":memory:") {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+        }
+    }
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        error = std::string("the database cannot be opened: ") + sqlite3_errstr(rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    return true;
+}
+
+bool Database::exec(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        QM::QMLog::logError("database: %s", message != nullptr ? message : "error");
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+Statement Database::prepare(const char* sql)
+{
+    return Statement(db_, sql);
+}
+
+std::int64_t Database::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(db_);
+}
+
+Database::Transaction::Transaction(Database& db) : db_(db)
+{
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+Database::Transaction::~Transaction()
+{
+    if (!done_) {
+        db_.exec("ROLLBACK");
+    }
+}
+
+bool Database::Transaction::commit()
+{
+    done_ = true;
+    return db_.exec("COMMIT");
+}
+
+} // namespace velmora::server

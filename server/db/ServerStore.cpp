@@ -1,0 +1,358 @@
+#include "server/db/ServerStore.h"
+
+#include "common/QMLog.h"
+#include "server/core/ServerLimits.h"
+
+#include <ctime>
+
+namespace velmora::server {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+PRAGMA foreign_keys = ON;
+CREATE TABLE IF NOT EXISTS accounts (
+    id           INTEGER PRIMARY KEY AUTOINCREMENT,
+    name         TEXT NOT NULL UNIQUE,
+    pass_salt    BLOB NOT NULL,
+    pass_rounds  INTEGER NOT NULL,
+    pass_hash    BLOB NOT NULL,
+    guest_serial TEXT UNIQUE,
+    nick         TEXT NOT NULL,
+    male         INTEGER NOT NULL DEFAULT 1,
+    money        INTEGER NOT NULL DEFAULT 0,
+    bank         INTEGER NOT NULL DEFAULT 0,
+    points       INTEGER NOT NULL DEFAULT 0,
+    room_cards   INTEGER NOT NULL DEFAULT 0,
+    wins         INTEGER NOT NULL DEFAULT 0,
+    losses       INTEGER NOT NULL DEFAULT 0,
+    draws        INTEGER NOT NULL DEFAULT 0,
+    cuts         INTEGER NOT NULL DEFAULT 0,
+    agent        INTEGER NOT NULL DEFAULT 0,
+    head_image   TEXT NOT NULL DEFAULT '',
+    created      INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS private_rooms (
+    id       INTEGER PRIMARY KEY AUTOINCREMENT,
+    number   INTEGER NOT NULL,
+    owner    INTEGER NOT NULL,
+    rounds   INTEGER NOT NULL,
+    game_set INTEGER NOT NULL,
+    cost     INTEGER NOT NULL,
+    state    TEXT NOT NULL,
+    created  INTEGER NOT NULL,
+    ended    INTEGER
+);
+CREATE TABLE IF NOT EXISTS private_room_seats (
+    room INTEGER NOT NULL REFERENCES private_rooms(id),
+    seat INTEGER NOT NULL,
+    user INTEGER NOT NULL,
+    PRIMARY KEY (room, seat)
+);
+CREATE TABLE IF NOT EXISTS round_records (
+    room     INTEGER NOT NULL REFERENCES private_rooms(id),
+    round    INTEGER NOT NULL,
+    win_seat INTEGER NOT NULL,
+    hu_type  INTEGER NOT NULL,
+    score0   INTEGER NOT NULL,
+    score1   INTEGER NOT NULL,
+    score2   INTEGER NOT NULL,
+    score3   INTEGER NOT NULL,
+    ended    INTEGER NOT NULL,
+    PRIMARY KEY (room, round)
+);
+CREATE TABLE IF NOT EXISTS notices (
+    id      INTEGER PRIMARY KEY AUTOINCREMENT,
+    title   TEXT NOT NULL,
+    content TEXT NOT NULL,
+    added   TEXT NOT NULL
+);
+)sql";
+
+// The columns of both account queries, in this order.
+Account readAccount(const Statement& s)
+{
+    Account a;
+    a.id = static_cast<std::int32_t>(s.integer(0));
+    a.name = s.text(1);
+    a.nick = s.text(2);
+    a.male = s.integer(3) != 0;
+    a.guest = s.integer(4) != 0;
+    a.money = s.integer(5);
+    a.bank = s.integer(6);
+    a.points = s.integer(7);
+    a.roomCards = s.integer(8);
+    a.wins = static_cast<std::uint32_t>(s.integer(9));
+    a.losses = static_cast<std::uint32_t>(s.integer(10));
+    a.draws = static_cast<std::uint32_t>(s.integer(11));
+    a.cuts = static_cast<std::uint32_t>(s.integer(12));
+    a.agent = static_cast<std::int32_t>(s.integer(13));
+    a.headImage = s.text(14);
+    return a;
+}
+
+std::int64_t nowSeconds()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+} // namespace
+
+ServerStore::ServerStore(int passwordIterations) : iterations_(passwordIterations) {}
+
+bool ServerStore::open(const std::string& path, const std::string& firstNotice, std::string& error)
+{
+    if (!db_.open(path, error)) {
+        return false;
+    }
+    if (!db_.exec(kSchema)) {
+        error = "the database tables cannot be made";
+        return false;
+    }
+    // Account ids start at limits::kFirstUserId: lower ids stay free for the protocol's own use.
+    Statement seq = db_.prepare("INSERT INTO sqlite_sequence (name, seq) SELECT 'accounts', ?1 WHERE NOT EXISTS "
+                                "(SELECT 1 FROM sqlite_sequence WHERE name = 'accounts')");
+    seq.bind(1, static_cast<std::int64_t>(limits::kFirstUserId - 1)).run();
+    Statement aborted = db_.prepare("UPDATE private_rooms SET state = 'aborted', ended = ?1 "
+                                    "WHERE state IN ('open', 'playing')");
+    aborted.bind(1, nowSeconds()).run();
+    Statement count = db_.prepare("SELECT COUNT(*) FROM notices");
+    if (count.step() && count.integer(0) == 0 && !firstNotice.empty()) {
+        char added[32] = {};
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        std::strftime(added, sizeof added, "%Y-%m-%d %H:%M:%S", &tm);
+        Statement insert = db_.prepare("INSERT INTO notices (title, content, added) VALUES (?1, ?2, ?3)");
+        insert.bind(1, std::string_view("系统公告")).bind(2, firstNotice).bind(3, std::string_view(added)).run();
+    }
+    return true;
+}
+
+std::optional<Account> ServerStore::accountById(std::int32_t id)
+{
+    Statement s = db_.prepare(
+        "SELECT id, name, nick, male, guest_serial IS NOT NULL, money, bank, points, room_cards, wins, losses, "
+        "draws, cuts, agent, head_image FROM accounts WHERE id = ?1");
+    s.bind(1, static_cast<std::int64_t>(id));
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return readAccount(s);
+}
+
+std::optional<Account> ServerStore::accountByName(const std::string& name)
+{
+    Statement s = db_.prepare(
+        "SELECT id, name, nick, male, guest_serial IS NOT NULL, money, bank, points, room_cards, wins, losses, "
+        "draws, cuts, agent, head_image FROM accounts WHERE name = ?1");
+    s.bind(1, name);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return readAccount(s);
+}
+
+PasswordVerifier ServerStore::newVerifier(const std::string& digest)
+{
+    std::vector<std::uint8_t> salt(limits::kSaltBytes);
+    for (auto& b : salt) {
+        b = static_cast<std::uint8_t>(random_());
+    }
+    return PasswordHash::make(digest, std::move(salt), iterations_);
+}
+
+std::string ServerStore::randomDigest()
+{
+    std::uint8_t bytes[16];
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(random_());
+    }
+    return PasswordHash::hex(bytes, sizeof bytes);
+}
+
+ServerStore::Created ServerStore::createAccount(const std::string& name, const std::string& digest, std::int32_t agent,
+                                                std::int64_t money, std::int64_t roomCards, std::int32_t& id)
+{
+    if (accountByName(name)) {
+        return Created::NameTaken;
+    }
+    const PasswordVerifier v = newVerifier(digest);
+    Statement s = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, nick, money, "
+                              "room_cards, agent, created) VALUES (?1, ?2, ?3, ?4, ?1, ?5, ?6, ?7, ?8)");
+    s.bind(1, name)
+        .bindBlob(2, v.salt)
+        .bind(3, static_cast<std::int64_t>(v.iterations))
+        .bindBlob(4, v.hash)
+        .bind(5, money)
+        .bind(6, roomCards)
+        .bind(7, static_cast<std::int64_t>(agent))
+        .bind(8, nowSeconds());
+    if (!s.run()) {
+        return accountByName(name) ? Created::NameTaken : Created::Failed;
+    }
+    id = static_cast<std::int32_t>(db_.lastInsertId());
+    return Created::Ok;
+}
+
+std::optional<std::pair<Account, std::string>> ServerStore::guest(const std::string& serial, std::int64_t money,
+                                                                  std::int64_t roomCards)
+{
+    const std::string digest = randomDigest();
+    const PasswordVerifier v = newVerifier(digest);
+    Database::Transaction tx(db_);
+    std::int64_t id = 0;
+    if (!serial.empty()) {
+        Statement find = db_.prepare("SELECT id FROM accounts WHERE guest_serial = ?1");
+        find.bind(1, serial);
+        if (find.step()) {
+            id = find.integer(0);
+        }
+    }
+    if (id != 0) {
+        Statement update = db_.prepare("UPDATE accounts SET pass_salt = ?1, pass_rounds = ?2, pass_hash = ?3 "
+                                       "WHERE id = ?4");
+        update.bindBlob(1, v.salt).bind(2, static_cast<std::int64_t>(v.iterations)).bindBlob(3, v.hash).bind(4, id);
+        if (!update.run()) {
+            return std::nullopt;
+        }
+    } else {
+        // The name is made from the id, so it is inserted under a unique placeholder first.
+        const std::string placeholder = "guest-" + randomDigest();
+        Statement insert = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, guest_serial, "
+                                       "nick, money, room_cards, created) VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?8)");
+        insert.bind(1, placeholder)
+            .bindBlob(2, v.salt)
+            .bind(3, static_cast<std::int64_t>(v.iterations))
+            .bindBlob(4, v.hash);
+        if (serial.empty()) {
+            insert.bind(5, placeholder); // a guest without a serial is new every time
+        } else {
+            insert.bind(5, serial);
+        }
+        insert.bind(6, money).bind(7, roomCards).bind(8, nowSeconds());
+        if (!insert.run()) {
+            return std::nullopt;
+        }
+        id = db_.lastInsertId();
+        const std::string name = "游客" + std::to_string(id);
+        Statement rename = db_.prepare("UPDATE accounts SET name = ?1, nick = ?1 WHERE id = ?2");
+        rename.bind(1, name).bind(2, id);
+        if (!rename.run()) {
+            return std::nullopt;
+        }
+    }
+    if (!tx.commit()) {
+        return std::nullopt;
+    }
+    std::optional<Account> a = accountById(static_cast<std::int32_t>(id));
+    if (!a) {
+        return std::nullopt;
+    }
+    return std::make_pair(*a, digest);
+}
+
+bool ServerStore::checkPassword(std::int32_t id, const std::string& digest)
+{
+    Statement s = db_.prepare("SELECT pass_salt, pass_rounds, pass_hash FROM accounts WHERE id = ?1");
+    s.bind(1, static_cast<std::int64_t>(id));
+    if (!s.step()) {
+        return false;
+    }
+    PasswordVerifier v;
+    v.salt = s.blob(0);
+    v.iterations = static_cast<int>(s.integer(1));
+    v.hash = s.blob(2);
+    return PasswordHash::verify(digest, v);
+}
+
+bool ServerStore::applyRound(std::int32_t id, const RoundOutcome& o)
+{
+    Statement s = db_.prepare("UPDATE accounts SET money = money + ?1, points = points + ?2, wins = wins + ?3, "
+                              "losses = losses + ?4, draws = draws + ?5, cuts = cuts + ?6 WHERE id = ?7");
+    s.bind(1, o.moneyDelta)
+        .bind(2, o.pointsDelta)
+        .bind(3, o.win ? 1 : 0)
+        .bind(4, o.loss ? 1 : 0)
+        .bind(5, o.draw ? 1 : 0)
+        .bind(6, o.cut ? 1 : 0)
+        .bind(7, static_cast<std::int64_t>(id));
+    return s.run();
+}
+
+std::int64_t ServerStore::spendRoomCards(std::int32_t id, std::int64_t count)
+{
+    const std::optional<Account> a = accountById(id);
+    if (!a || count <= 0) {
+        return 0;
+    }
+    const std::int64_t taken = a->roomCards < count ? a->roomCards : count;
+    Statement s = db_.prepare("UPDATE accounts SET room_cards = room_cards - ?1 WHERE id = ?2");
+    s.bind(1, taken).bind(2, static_cast<std::int64_t>(id));
+    return s.run() ? taken : 0;
+}
+
+std::int64_t ServerStore::createPrivateRoom(std::uint32_t number, std::int32_t owner, int rounds, int gameSet, int cost)
+{
+    Statement s = db_.prepare("INSERT INTO private_rooms (number, owner, rounds, game_set, cost, state, created) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5, 'open', ?6)");
+    s.bind(1, static_cast<std::int64_t>(number))
+        .bind(2, static_cast<std::int64_t>(owner))
+        .bind(3, static_cast<std::int64_t>(rounds))
+        .bind(4, static_cast<std::int64_t>(gameSet))
+        .bind(5, static_cast<std::int64_t>(cost))
+        .bind(6, nowSeconds());
+    return s.run() ? db_.lastInsertId() : 0;
+}
+
+bool ServerStore::setPrivateRoomState(std::int64_t id, const char* state)
+{
+    Statement s = db_.prepare("UPDATE private_rooms SET state = ?1, ended = CASE WHEN ?1 IN ('finished', "
+                              "'dissolved', 'aborted') THEN ?2 ELSE ended END WHERE id = ?3");
+    s.bind(1, std::string_view(state)).bind(2, nowSeconds()).bind(3, id);
+    return s.run();
+}
+
+bool ServerStore::setPrivateSeat(std::int64_t room, int seat, std::int32_t user)
+{
+    Statement s = db_.prepare("INSERT OR REPLACE INTO private_room_seats (room, seat, user) VALUES (?1, ?2, ?3)");
+    s.bind(1, room).bind(2, static_cast<std::int64_t>(seat)).bind(3, static_cast<std::int64_t>(user));
+    return s.run();
+}
+
+bool ServerStore::addRoundRecord(std::int64_t room, int round, int winSeat, std::int32_t huType,
+                                 const std::array<std::int64_t, 4>& scores)
+{
+    Statement s = db_.prepare("INSERT OR REPLACE INTO round_records (room, round, win_seat, hu_type, score0, score1, "
+                              "score2, score3, ended) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    s.bind(1, room)
+        .bind(2, static_cast<std::int64_t>(round))
+        .bind(3, static_cast<std::int64_t>(winSeat))
+        .bind(4, static_cast<std::int64_t>(huType))
+        .bind(5, scores[0])
+        .bind(6, scores[1])
+        .bind(7, scores[2])
+        .bind(8, scores[3])
+        .bind(9, nowSeconds());
+    return s.run();
+}
+
+int ServerStore::roundRecordCount(std::int64_t room)
+{
+    Statement s = db_.prepare("SELECT COUNT(*) FROM round_records WHERE room = ?1");
+    s.bind(1, room);
+    return s.step() ? static_cast<int>(s.integer(0)) : 0;
+}
+
+std::vector<Notice> ServerStore::notices(int limit)
+{
+    Statement s = db_.prepare("SELECT title, content, added FROM notices ORDER BY id DESC LIMIT ?1");
+    s.bind(1, static_cast<std::int64_t>(limit < 0 ? -1 : limit));
+    std::vector<Notice> out;
+    while (s.step()) {
+        out.push_back(Notice{s.text(0), s.text(1), s.text(2)});
+    }
+    return out;
+}
+
+} // namespace velmora::server

@@ -1,0 +1,112 @@
+#pragma once
+// ServerStore: what the servers keep in SQLite. Accounts (name, password verifier, guest serial, nick name, gender,
+// money, bank money, points, room cards, game counts), private rooms with their seats and round records, and the
+// notices of the web API. Texts are stored in UTF-8; every statement binds its values.
+//
+// Passwords: the client's digest is never stored; a PBKDF2 verifier with a random salt is (PasswordHash.h).
+//
+// Thread safety: the servers' thread only. Distinct objects: safe.
+
+#include "server/core/PasswordHash.h"
+#include "server/db/Database.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace velmora::server {
+
+struct Account
+{
+    std::int32_t id = 0;
+    std::string name; // UTF-8
+    std::string nick; // UTF-8
+    bool male = true;
+    bool guest = false;
+    std::int64_t money = 0;
+    std::int64_t bank = 0;
+    std::int64_t points = 0;
+    std::int64_t roomCards = 0;
+    std::uint32_t wins = 0;
+    std::uint32_t losses = 0;
+    std::uint32_t draws = 0;
+    std::uint32_t cuts = 0;
+    std::int32_t agent = 0;
+    std::string headImage; // a picture address; empty = the default head
+};
+
+struct Notice
+{
+    std::string title;
+    std::string content;
+    std::string added; // "YYYY-MM-DD HH:MM:SS"
+};
+
+// The result of one round for one account.
+struct RoundOutcome
+{
+    std::int64_t moneyDelta = 0;
+    std::int64_t pointsDelta = 0;
+    bool win = false;
+    bool loss = false;
+    bool draw = false;
+    bool cut = false;
+};
+
+class ServerStore
+{
+public:
+    enum class Created
+    {
+        Ok,
+        NameTaken,
+        Failed,
+    };
+
+    explicit ServerStore(int passwordIterations);
+
+    // Opens the database and makes the tables. Private rooms left open by an earlier run are marked aborted.
+    bool open(const std::string& path, const std::string& firstNotice, std::string& error);
+
+    std::optional<Account> accountById(std::int32_t id);
+    std::optional<Account> accountByName(const std::string& name);
+
+    // A new account with the digest as its password. `id` receives its id.
+    Created createAccount(const std::string& name, const std::string& digest, std::int32_t agent, std::int64_t money,
+                          std::int64_t roomCards, std::int32_t& id);
+    // The account of a guest serial: made when the serial is new (or empty), with a new random password digest
+    // every time (returned: the client logs in with it).
+    std::optional<std::pair<Account, std::string>> guest(const std::string& serial, std::int64_t money,
+                                                         std::int64_t roomCards);
+    bool checkPassword(std::int32_t id, const std::string& digest);
+
+    bool applyRound(std::int32_t id, const RoundOutcome& outcome);
+    // Takes up to `count` room cards (never below zero); returns the cards taken.
+    std::int64_t spendRoomCards(std::int32_t id, std::int64_t count);
+
+    // Private rooms.
+    std::int64_t createPrivateRoom(std::uint32_t number, std::int32_t owner, int rounds, int gameSet, int cost);
+    bool setPrivateRoomState(std::int64_t id, const char* state);
+    bool setPrivateSeat(std::int64_t room, int seat, std::int32_t user);
+    bool addRoundRecord(std::int64_t room, int round, int winSeat, std::int32_t huType,
+                        const std::array<std::int64_t, 4>& scores);
+    int roundRecordCount(std::int64_t room);
+
+    // Notices, newest first; `limit` < 0 = all.
+    std::vector<Notice> notices(int limit);
+
+    Database& database() { return db_; }
+
+private:
+    PasswordVerifier newVerifier(const std::string& digest);
+    std::string randomDigest();
+
+    Database db_;
+    int iterations_;
+    std::random_device random_; // salts and guest secrets: never from a seeded generator
+};
+
+} // namespace velmora::server

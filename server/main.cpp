@@ -1,0 +1,202 @@
+// velmora-server: the reference platform, room and web-API servers in one process.
+//
+// Settings come from the client's settings file and environment variables (see ServerConfig.h); the options below
+// override them. Logs go to standard error. SIGINT and SIGTERM stop the server cleanly.
+//
+// Exit codes: 0 stopped by a signal after a clean run; 1 the server could not start (a port in use, the database);
+// 2 a bad command line.
+
+#include "common/QMLog.h"
+#include "common/QMSettings.h"
+#include "server/VelmoraServer.h"
+#include "server/core/ServerConfig.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitStartFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage = R"(usage: velmora-server [options]
+
+The reference servers of Velmora: the platform server, the room servers, the private-room server and the web API,
+all on this machine's loopback address unless the settings say otherwise.
+
+Options:
+  --help               print this text and exit
+  --config FILE        the settings file (as VELMORA_SETTINGS; the client's file works)
+  --bind ADDRESS       the address every server listens on (default 127.0.0.1)
+  --port N             the platform server's port (default 3016; 0 = a free port)
+  --room-port N        the first ordinary room's port (default 3017, the next rooms follow; 0 = free ports)
+  --private-port N     the private-room server's port (default 3030; 0 = a free port)
+  --web-port N         the web API's port (default: the port of the "api_host" setting, else 8016; 0 = free)
+  --db FILE            the SQLite database (default $XDG_DATA_HOME/velmora/server.sqlite3; ":memory:" keeps nothing)
+  --seed N             repeatable deals and robots (0 = random)
+  --ports-file FILE    once every port is bound, write them there as JSON:
+                       {"platform": P, "rooms": [R1, R2, R3], "private_room": Q, "web": W, "pid": PID}
+
+Exit codes: 0 stopped by SIGINT or SIGTERM, 1 could not start, 2 bad command line.
+)";
+
+bool parsePort(const char* text, int& out)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 0 || v > 65535) {
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool writePortsFile(const std::string& path, const std::string& json)
+{
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        if (!out) {
+            return false;
+        }
+        out << json << '\n';
+        if (!out) {
+            return false;
+        }
+    }
+    // Renamed into place, so that a script never reads half a file.
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using velmora::server::ServerConfig;
+    std::string configFile;
+    std::string portsFile;
+    std::string bind;
+    std::string db;
+    int port = -1;
+    int roomPort = -1;
+    int privatePort = -1;
+    int webPort = -1;
+    long long seed = -1;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const auto value = [&](const char*& out) {
+            if (i + 1 >= argc) {
+                std::cerr << "velmora-server: " << a << " needs a value\n";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return kExitOk;
+        }
+        if (a == "--config" || a == "--ports-file" || a == "--bind" || a == "--db" || a == "--port" ||
+            a == "--room-port" || a == "--private-port" || a == "--web-port" || a == "--seed") {
+            if (!value(v)) {
+                return kExitUsage;
+            }
+        } else {
+            std::cerr << "velmora-server: unknown option " << a << "\n" << kUsage;
+            return kExitUsage;
+        }
+        bool ok = true;
+        if (a == "--config") {
+            configFile = v;
+        } else if (a == "--ports-file") {
+            portsFile = v;
+        } else if (a == "--bind") {
+            bind = v;
+        } else if (a == "--db") {
+            db = v;
+        } else if (a == "--port") {
+            ok = parsePort(v, port);
+        } else if (a == "--room-port") {
+            ok = parsePort(v, roomPort);
+        } else if (a == "--private-port") {
+            ok = parsePort(v, privatePort);
+        } else if (a == "--web-port") {
+            ok = parsePort(v, webPort);
+        } else if (a == "--seed") {
+            char* end = nullptr;
+            seed = std::strtoll(v, &end, 10);
+            ok = end != v && *end == '\0' && seed >= 0;
+        }
+        if (!ok) {
+            std::cerr << "velmora-server: " << a << " needs a number in range, not \"" << v << "\"\n";
+            return kExitUsage;
+        }
+    }
+
+    if (!configFile.empty()) {
+        if (::access(configFile.c_str(), R_OK) != 0) {
+            std::cerr << "velmora-server: the settings file given with --config cannot be read\n";
+            return kExitUsage;
+        }
+        ::setenv(QM::QMSettings::kSettingsFileEnv, configFile.c_str(), 1);
+        QM::QMSettings::getInstance().reload();
+    }
+    ServerConfig config = ServerConfig::fromSettings(QM::QMSettings::getInstance());
+    if (!bind.empty()) {
+        config.bindAddress = bind;
+    }
+    if (!db.empty()) {
+        config.dbPath = db;
+    }
+    if (port >= 0) {
+        config.platformPort = port;
+    }
+    if (roomPort >= 0) {
+        config.roomPort = roomPort;
+    }
+    if (privatePort >= 0) {
+        config.privateRoomPort = privatePort;
+    }
+    if (webPort >= 0) {
+        config.webPort = webPort;
+    }
+    if (seed >= 0) {
+        config.seed = static_cast<std::uint64_t>(seed);
+    }
+
+    // The stop signals are taken by sigwait below: block them before any thread starts, so every thread inherits it.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    velmora::server::VelmoraServer server(config);
+    std::string error;
+    if (!server.start(error)) {
+        QM::QMLog::logError("velmora-server: %s", error.c_str());
+        return kExitStartFailed;
+    }
+    if (!portsFile.empty() && !writePortsFile(portsFile, server.ports().json(static_cast<long>(::getpid())))) {
+        QM::QMLog::logError("velmora-server: the ports file cannot be written");
+        server.stop();
+        return kExitStartFailed;
+    }
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    QM::QMLog::logInfo("velmora-server: %s, stopping", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    server.stop();
+    QM::QMLog::logInfo("velmora-server: stopped");
+    return kExitOk;
+}

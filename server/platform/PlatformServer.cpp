@@ -1,0 +1,394 @@
+#include "server/platform/PlatformServer.h"
+
+#include "common/AppConfig.h"
+#include "common/MD5_CTX.h"
+#include "common/QMLog.h"
+#include "platform/QMPlatformMessages.h"
+#include "room/QMRoomMessages.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/ServerLimits.h"
+#include "server/core/TextCodec.h"
+#include "server/db/ServerStore.h"
+#include "server/room/RoomServer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmora::server {
+
+namespace P = QM::PlatformMsg;
+
+namespace {
+
+constexpr std::uint32_t kLoginOk = 1;
+constexpr std::uint32_t kLoginUnknownName = 2;
+constexpr std::uint32_t kLoginWrongPassword = 3;
+constexpr std::uint32_t kLoginAlreadyIn = 11;
+constexpr std::uint32_t kLoginClientRefused = 12; // not a client of this deployment (the client shows no text)
+
+constexpr std::uint32_t kRegisterFailed = 0;
+constexpr std::uint32_t kRegisterOk = 1;
+constexpr std::uint32_t kRegisterNameTaken = 2;
+constexpr std::uint32_t kRegisterNameNotAllowed = 3;
+constexpr std::uint32_t kRegisterUnknownAgent = 4;
+
+// Handle code of people counts of game names (any but 0, which means rooms).
+constexpr std::uint32_t kHandleGamePeopleCount = 1;
+
+constexpr std::uint32_t key(std::uint32_t mainId, std::uint32_t assistantId)
+{
+    return mainId << 16 | (assistantId & 0xFFFF);
+}
+
+// Equal texts, in a time that does not depend on where they differ.
+bool sameSecret(std::string_view a, std::string_view b)
+{
+    std::uint8_t difference = a.size() == b.size() ? 0 : 1;
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        difference = static_cast<std::uint8_t>(difference | (a[i] ^ b[i]));
+    }
+    return difference == 0;
+}
+
+// Names the server hands out itself (guests, robots) or that no screen can show.
+bool nameAllowed(const std::string& name)
+{
+    if (name.empty() || name.size() > limits::kMaxNameBytes) {
+        return false;
+    }
+    for (const unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    for (const char* reserved : {"游客", "机器人", "guest-"}) {
+        if (name.rfind(reserved, 0) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+PlatformServer::PlatformServer(ServerContext& context, int port)
+    : context_(context), wantedPort_(port),
+      service_(context.io, context.timers, *this, CheckRule::Platform,
+               TcpService::Keys{context.config.handshakeKey, context.config.checkDivisor}, "platform",
+               context.nextSeed())
+{}
+
+PlatformServer::~PlatformServer()
+{
+    stop();
+}
+
+bool PlatformServer::listen(std::string& error)
+{
+    return service_.listen(context_.config.bindAddress, wantedPort_, error);
+}
+
+void PlatformServer::start()
+{
+    service_.start(context_.config.probeInterval, context_.config.idleTimeout);
+}
+
+void PlatformServer::stop()
+{
+    service_.stop();
+}
+
+void PlatformServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& head, const std::uint8_t* body,
+                               std::size_t size)
+{
+    Session& s = sessions_[link.id()];
+    if (!s.link) {
+        s.link = link.shared_from_this();
+    }
+    switch (key(head.bMainID, head.bAssistantID)) {
+    case key(P::kMainRegister, P::kAssRegister):
+        registration(link, body, size);
+        return;
+    case key(P::kMainLogin, P::kAssLoginByName):
+        login(s, link, body, size);
+        return;
+    case key(P::kMainList, P::kAssListKind):
+        if (s.user == 0) {
+            link.refuse("a list request before the login");
+        } else if (size != 0) {
+            link.refuse("a game list request with a body");
+        } else {
+            gameList(link);
+        }
+        return;
+    case key(P::kMainList, P::kAssListRoom):
+        if (s.user == 0) {
+            link.refuse("a list request before the login");
+        } else {
+            roomList(link, body, size);
+        }
+        return;
+    case key(P::kMainList, P::kAssRoomPassword):
+        if (s.user == 0) {
+            link.refuse("a room password check before the login");
+        } else {
+            roomPassword(s, link, body, size);
+        }
+        return;
+    default:
+        link.refuse("an unknown platform message");
+        return;
+    }
+}
+
+void PlatformServer::onClosed(ClientLink& link)
+{
+    const auto it = sessions_.find(link.id());
+    if (it == sessions_.end()) {
+        return;
+    }
+    if (it->second.user != 0) {
+        context_.users.logoutPlatform(it->second.user, link.id());
+    }
+    sessions_.erase(it);
+}
+
+// =====================================================================================================================
+// Login and registration
+// =====================================================================================================================
+
+void PlatformServer::login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size)
+{
+    QM::MSG_GP_S_LoginByName request{};
+    if (size != sizeof request) {
+        link.refuse("a login of the wrong size");
+        return;
+    }
+    if (s.user != 0) {
+        link.refuse("a second login on one connection");
+        return;
+    }
+    std::memcpy(&request, body, sizeof request);
+    const std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
+    const std::string token(TextCodec::fieldText(request.szClientToken, sizeof request.szClientToken));
+    ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
+    ::explicit_bzero(&request.szClientToken, sizeof request.szClientToken);
+    const auto answer = [&link](std::uint32_t code) { link.send(P::kMainLogin, P::kAssLoginResult, code); };
+
+    if (!sameSecret(token, context_.config.clientToken) || request.iClientFixed != context_.config.clientFixed) {
+        answer(kLoginClientRefused);
+        return;
+    }
+    const std::optional<std::string> name =
+        TextCodec::gbkToUtf8(TextCodec::fieldText(request.szName, sizeof request.szName));
+    const std::optional<Account> account = name ? context_.store.accountByName(*name) : std::nullopt;
+    if (!account) {
+        answer(kLoginUnknownName);
+        return;
+    }
+    if (!PasswordHash::isDigestText(digest) || !context_.store.checkPassword(account->id, digest)) {
+        answer(kLoginWrongPassword);
+        return;
+    }
+    if (!context_.users.loginPlatform(account->id, link.id(), link.remoteAddress())) {
+        answer(kLoginAlreadyIn);
+        return;
+    }
+    s.user = account->id;
+
+    QM::MSG_GP_R_LoginResult result{};
+    result.userId = account->id;
+    result.isMale = account->male ? 1 : 0;
+    QM::setRecordText(result.accountName, TextCodec::gbkForField(account->name, sizeof result.accountName));
+    // The digest goes back as the client sent it: the room login presents it again.
+    QM::setRecordText(result.szMD5Pass, digest);
+    QM::setRecordText(result.nickName, TextCodec::gbkForField(account->nick, sizeof result.nickName));
+    result.money = account->money;
+    result.bankMoney = account->bank;
+    link.send(P::kMainLogin, P::kAssLoginResult, kLoginOk, &result, sizeof result);
+    ::explicit_bzero(&result, sizeof result);
+
+    std::uint8_t online[4];
+    QM::tagNetMessageHead::writeU32(online, static_cast<std::uint32_t>(context_.users.onlineCount()));
+    link.send(P::kMainLoginUsers, 0, 0, online, sizeof online);
+    sendNews(link);
+}
+
+void PlatformServer::registration(ClientLink& link, const std::uint8_t* body, std::size_t size)
+{
+    QM::tagMSG_GP_SR_Register request{};
+    if (size != sizeof request) {
+        link.refuse("a registration of the wrong size");
+        return;
+    }
+    std::memcpy(&request, body, sizeof request);
+    QM::tagMSG_GP_SR_Register reply{};
+    reply.bRegisterFlag = 1;
+    reply.bRegisterKind = request.bRegisterKind;
+    reply.iAgentID = request.iAgentID;
+    const auto answer = [&](std::uint32_t code) {
+        link.send(P::kMainRegister, P::kAssRegister, code, &reply, sizeof reply);
+        ::explicit_bzero(&reply, sizeof reply);
+    };
+    const std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
+    ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
+
+    if (request.bRegisterKind == QM::kRegisterGuest) {
+        const std::string serial(TextCodec::fieldText(request.szSerialNumber, sizeof request.szSerialNumber));
+        const auto guest = context_.store.guest(serial, context_.config.initialMoney, context_.config.initialRoomCards);
+        if (!guest) {
+            answer(kRegisterFailed);
+            return;
+        }
+        QM::setRecordText(reply.szName, TextCodec::gbkForField(guest->first.name, sizeof reply.szName));
+        QM::setRecordText(reply.szMD5Pass, guest->second);
+        reply.iResultValue = 1; // a guest enters the game at once
+        reply.iAgentID = 0;
+        answer(kRegisterOk);
+        return;
+    }
+    if (request.bRegisterKind != QM::kRegisterAccount) {
+        answer(kRegisterFailed);
+        return;
+    }
+    const std::string_view gbkName = TextCodec::fieldText(request.szName, sizeof request.szName);
+    QM::setRecordText(reply.szName, gbkName);
+    const std::optional<std::string> name = TextCodec::gbkToUtf8(gbkName);
+    if (!name || !nameAllowed(*name)) {
+        answer(kRegisterNameNotAllowed);
+        return;
+    }
+    if (!PasswordHash::isDigestText(digest)) {
+        answer(kRegisterFailed);
+        return;
+    }
+    if (request.iAgentID != 0 && !context_.store.accountById(request.iAgentID)) {
+        answer(kRegisterUnknownAgent);
+        return;
+    }
+    std::int32_t id = 0;
+    switch (context_.store.createAccount(*name, digest, request.iAgentID, context_.config.initialMoney,
+                                         context_.config.initialRoomCards, id)) {
+    case ServerStore::Created::Ok:
+        QM::setRecordText(reply.szMD5Pass, digest);
+        reply.iResultValue = 0;
+        QM::QMLog::logInfo("platform: account %d registered", id);
+        answer(kRegisterOk);
+        return;
+    case ServerStore::Created::NameTaken:
+        answer(kRegisterNameTaken);
+        return;
+    case ServerStore::Created::Failed:
+        answer(kRegisterFailed);
+        return;
+    }
+}
+
+void PlatformServer::sendNews(ClientLink& link)
+{
+    const std::vector<Notice> notices = context_.store.notices(1);
+    const std::string text = notices.empty() ? context_.config.news : notices.front().content;
+    if (text.empty()) {
+        return;
+    }
+    QM::MSG_GR_RS_NormalTalk talk{};
+    talk.iLength = static_cast<std::uint16_t>(text.size() < 500 ? text.size() : 500);
+    QM::setRecordText(talk.szMessage, TextCodec::gbkForField(text, sizeof talk.szMessage));
+    link.send(P::kMainMessage, P::kAssNewsSys, 0, &talk, sizeof talk);
+}
+
+// =====================================================================================================================
+// Lists
+// =====================================================================================================================
+
+std::uint32_t PlatformServer::peopleInRooms() const
+{
+    std::uint32_t n = 0;
+    for (const RoomServer* r : rooms_) {
+        n += static_cast<std::uint32_t>(r->userCount());
+    }
+    return n;
+}
+
+void PlatformServer::gameList(ClientLink& link)
+{
+    QM::tagComKindInfo kind{};
+    kind.uKindID = kGameKindId;
+    link.send(P::kMainList, P::kAssListKind, P::kHandleLastPacket, &kind, sizeof kind);
+
+    QM::tagComNameInfo name{};
+    name.uKindID = kGameKindId;
+    name.uNameID = QM::AppConfig::kGameNameId;
+    link.send(P::kMainList, P::kAssListName, P::kHandleLastPacket, &name, sizeof name);
+
+    QM::tagDL_GP_RoomListPeoCountStruct count{};
+    count.uID = QM::AppConfig::kGameNameId;
+    count.uCount = peopleInRooms();
+    link.send(P::kMainList, P::kAssListPeopleCount, kHandleGamePeopleCount, &count, sizeof count);
+}
+
+void PlatformServer::roomList(ClientLink& link, const std::uint8_t* body, std::size_t size)
+{
+    QM::MSG_GP_S_GetRoomList request{};
+    if (size != sizeof request) {
+        link.refuse("a room list request of the wrong size");
+        return;
+    }
+    std::memcpy(&request, body, sizeof request);
+    std::vector<QM::tagComRoomInfo> rooms;
+    if (request.uKindID == kGameKindId && request.uNameID == QM::AppConfig::kGameNameId) {
+        for (const RoomServer* r : rooms_) {
+            rooms.push_back(r->record());
+        }
+    }
+    // Packets of at most limits::kRoomsPerPacket rooms after the 8-byte head; the last one has handle code 10. An
+    // empty list is one packet with the head only.
+    std::size_t next = 0;
+    do {
+        const std::size_t n = std::min(limits::kRoomsPerPacket, rooms.size() - next);
+        std::vector<std::uint8_t> packet(sizeof request + n * sizeof(QM::tagComRoomInfo));
+        std::memcpy(packet.data(), &request, sizeof request);
+        std::memcpy(packet.data() + sizeof request, rooms.data() + next, n * sizeof(QM::tagComRoomInfo));
+        next += n;
+        const bool last = next == rooms.size();
+        link.send(P::kMainList, P::kAssListRoom, last ? P::kHandleLastPacket : 0, packet.data(), packet.size());
+    } while (next < rooms.size());
+
+    std::vector<QM::tagDL_GP_RoomListPeoCountStruct> counts;
+    for (const QM::tagComRoomInfo& r : rooms) {
+        counts.push_back({r.uRoomID, r.peopleCount, 0});
+    }
+    if (!counts.empty()) {
+        link.send(P::kMainList, P::kAssListPeopleCount, P::kHandleRoomPeopleCount, counts.data(),
+                  counts.size() * sizeof counts.front());
+    }
+}
+
+void PlatformServer::roomPassword(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size)
+{
+    QM::MSG_GP_S_CheckRoomPasswd request{};
+    if (size != sizeof request) {
+        link.refuse("a room password check of the wrong size");
+        return;
+    }
+    std::memcpy(&request, body, sizeof request);
+    const std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
+    ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
+    QM::MSG_GP_S_C_CheckRoomPasswd answer{};
+    answer.uRoomID = request.uRoomID;
+    for (const RoomServer* r : rooms_) {
+        if (r->roomId() != request.uRoomID) {
+            continue;
+        }
+        const std::string& password = r->spec().password;
+        const bool right = password.empty() || sameSecret(digest, QM::MD5_CTX::MD5String(password));
+        answer.bRight = right ? 1 : 0;
+        if (right) {
+            context_.users.grant(s.user, r->roomId());
+        }
+    }
+    link.send(P::kMainList, P::kAssRoomPassword, 0, &answer, sizeof answer);
+}
+
+} // namespace velmora::server

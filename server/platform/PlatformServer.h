@@ -1,0 +1,71 @@
+#pragma once
+// PlatformServer: the platform (lobby) server. It speaks the platform session of the client: login by name (handle
+// codes 1 success, 2 unknown name, 3 wrong password, 11 already logged in; 12 for a client whose token or fixed
+// number is not the deployment's), account and guest registration (handle codes 0 failure, 1 success, 2 name taken,
+// 3 name not allowed, 4 unknown agent), the game kind and name lists and the room list in packets whose last one
+// carries handle code 10, people counts, the online count, the system news and the room password check.
+//
+// Platform messages handled (client -> server), everything else is refused:
+//   99/0 registration (202)   100/1 login (440)   101/1 game list (0)   101/3 room list (8)   101/6 password (54)
+// The lists and the password check need a login.
+//
+// Thread safety: the servers' thread only (listen() before that thread runs).
+// Lifetime: the ServerContext and the room servers outlive it; stop() before destroying it.
+
+#include "server/core/ServerContext.h"
+#include "server/net/TcpService.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora::server {
+
+class RoomServer;
+
+class PlatformServer final : public MessageHandler
+{
+public:
+    // The game's kind id in the lists (the client only needs it to be neither 0 nor all bits set).
+    static constexpr std::uint32_t kGameKindId = 1;
+
+    PlatformServer(ServerContext& context, int port);
+    ~PlatformServer() override;
+
+    // The ordinary rooms of the room list (not owned).
+    void setRooms(std::vector<RoomServer*> rooms) { rooms_ = std::move(rooms); }
+
+    bool listen(std::string& error);
+    void start();
+    void stop();
+    int port() const { return service_.port(); }
+    TcpService& service() { return service_; }
+
+    void onMessage(ClientLink& link, const QM::tagNetMessageHead& head, const std::uint8_t* body,
+                   std::size_t size) override;
+    void onClosed(ClientLink& link) override;
+
+private:
+    struct Session
+    {
+        std::shared_ptr<ClientLink> link;
+        std::int32_t user = 0; // 0 until a login is accepted
+    };
+
+    void login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
+    void registration(ClientLink& link, const std::uint8_t* body, std::size_t size);
+    void gameList(ClientLink& link);
+    void roomList(ClientLink& link, const std::uint8_t* body, std::size_t size);
+    void roomPassword(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
+    void sendNews(ClientLink& link);
+    std::uint32_t peopleInRooms() const;
+
+    ServerContext& context_;
+    int wantedPort_;
+    TcpService service_;
+    std::vector<RoomServer*> rooms_;
+    std::unordered_map<std::uint64_t, Session> sessions_;
+};
+
+} // namespace velmora::server

@@ -1,0 +1,735 @@
+#include "server/room/RoomServer.h"
+
+#include "common/AppConfig.h"
+#include "common/QMLog.h"
+#include "games/quillmar/GameMessage.h"
+#include "room/QMRoomMessages.h"
+#include "server/core/ServerLimits.h"
+#include "server/core/TextCodec.h"
+#include "server/db/ServerStore.h"
+#include "server/room/GameWire.h"
+
+#include <cstring>
+
+namespace velmora::server {
+
+namespace M = QM::RoomMsg;
+
+namespace {
+
+// Room login refusals (100/3) and sit errors (102/8 and refused stand-ups) by handle code; the client shows its own
+// text for each.
+constexpr std::uint32_t kLoginWrongPassword = 3; // "用户密码错误"
+constexpr std::uint32_t kLoginInOtherRoom = 8;   // "正在其他房间"
+constexpr std::uint32_t kLoginInUse = 9;         // "帐号正在使用"
+constexpr std::uint32_t kLoginRoomFull = 10;     // "房间人数已经满"
+constexpr std::uint32_t kLoginNotAllowed = 0;    // "未知登录错误": another game, or money outside the limits
+constexpr std::uint32_t kSitGameStarted = 51;    // "坐下此位置失败,游戏已经开始了!"
+constexpr std::uint32_t kSitTaken = 52;          // "坐下此位置失败,下次动作快一点喔!"
+constexpr std::uint32_t kSitConditions = 56;  // "本桌玩家设置的进入条件，您不符合本桌进入条件!"
+constexpr std::uint32_t kSitPlaying = 60;     // "您正在游戏中..."
+constexpr std::uint32_t kSitNotAllowed = 61;  // "您不能加入此游戏桌游戏!"
+constexpr std::uint32_t kSitNoSeat = 68;      // "桌子座位满了，无法分配座位给玩家"
+constexpr std::uint32_t kSitQuickFailed = 69; // "快速坐下失败！"
+
+constexpr std::uint32_t key(std::uint32_t mainId, std::uint32_t assistantId)
+{
+    return mainId << 16 | (assistantId & 0xFFFF);
+}
+
+QM::tagUserInfoStruct recordOf(const Account& a, std::uint32_t ipv4)
+{
+    QM::tagUserInfoStruct r{};
+    r.userId = a.id;
+    r.points = a.points;
+    r.money = a.money;
+    r.bankMoney = a.bank;
+    r.winCount = a.wins;
+    r.lostCount = a.losses;
+    r.cutCount = a.cuts;
+    r.midCount = a.draws;
+    r.deskNo = QM::kInvalidDeskNo;
+    r.deskStation = QM::kInvalidDeskStation;
+    r.userState = QM::USER_STATE_STAND;
+    r.userIP = ipv4;
+    r.isMale = a.male ? 1 : 0;
+    QM::setRecordText(r.nickName, TextCodec::gbkForField(a.nick, sizeof r.nickName));
+    return r;
+}
+
+} // namespace
+
+RoomServer::RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSpec spec, int port)
+    : context_(context), kind_(kind), roomId_(roomId), spec_(std::move(spec)), wantedPort_(port),
+      name_(kind == Kind::Private ? std::string("private room") : "room " + std::to_string(roomId)),
+      service_(context.io, context.timers, *this, CheckRule::Room,
+               TcpService::Keys{context.config.handshakeKey, context.config.checkDivisor}, name_, context.nextSeed()),
+      nextRobotId_(limits::kFirstRobotUserId + static_cast<std::int32_t>(roomId % 100) * 1000000)
+{
+    const int desks = kind == Kind::Private ? context.config.privateDesks : spec_.desks;
+    for (int i = 0; i < desks && i < limits::kMaxDesks; ++i) {
+        desks_.push_back(std::make_unique<Desk>(*this, static_cast<std::uint8_t>(i)));
+    }
+}
+
+RoomServer::~RoomServer()
+{
+    stop();
+}
+
+bool RoomServer::listen(std::string& error)
+{
+    return service_.listen(context_.config.bindAddress, wantedPort_, error);
+}
+
+void RoomServer::start()
+{
+    service_.start(context_.config.probeInterval, context_.config.idleTimeout);
+}
+
+void RoomServer::stop()
+{
+    service_.stop();
+}
+
+QM::tagComRoomInfo RoomServer::record() const
+{
+    QM::tagComRoomInfo r{};
+    r.reserved0[8] = 1; // the web-built record carries 1 at offset 8; the list's records do too
+    r.uNameID = QM::AppConfig::kGameNameId;
+    r.uRoomID = roomId_;
+    r.peopleCount = static_cast<std::uint32_t>(users_.size());
+    r.deskPeopleCount = 4;
+    r.deskCount = static_cast<std::uint32_t>(desks_.size());
+    r.serverPort = service_.port();
+    QM::setRecordText(r.serverAddress, context_.config.publicHost());
+    r.minMoney = spec_.minMoney;
+    r.maxMoney = spec_.maxMoney;
+    // Byte 234 of the record marks a room with a password (the room list then asks for it).
+    r.reserved3[234 - offsetof(QM::tagComRoomInfo, reserved3)] = spec_.password.empty() ? 0 : 1;
+    return r;
+}
+
+bool RoomServer::moneyAllowed(std::int64_t money) const
+{
+    if (money < static_cast<std::int64_t>(spec_.minMoney)) {
+        return false;
+    }
+    return spec_.maxMoney == 0 || money <= static_cast<std::int64_t>(spec_.maxMoney);
+}
+
+RoomUser* RoomServer::user(std::int32_t id)
+{
+    const auto it = users_.find(id);
+    return it == users_.end() ? nullptr : &it->second;
+}
+
+// =====================================================================================================================
+// Sending
+// =====================================================================================================================
+
+void RoomServer::sendTo(const RoomUser& u, std::uint32_t mainId, std::uint32_t assistantId, std::uint32_t handleCode,
+                        const void* body, std::size_t size)
+{
+    if (u.connected()) {
+        u.link->send(mainId, assistantId, handleCode, body, size);
+    }
+}
+
+void RoomServer::sendToAudience(std::uint8_t desk, std::uint32_t mainId, std::uint32_t assistantId,
+                                std::uint32_t handleCode, const void* body, std::size_t size)
+{
+    for (auto& [id, u] : users_) {
+        if (!u.connected()) {
+            continue;
+        }
+        if (isPrivate() && u.desk() != desk) {
+            continue;
+        }
+        u.link->send(mainId, assistantId, handleCode, body, size);
+    }
+}
+
+void RoomServer::announceSit(const RoomUser& u)
+{
+    QM::tagMSG_GR_R_UserSit r{};
+    r.dwUserID = u.id;
+    r.bLock = 0;
+    r.bDeskIndex = u.desk();
+    r.bDeskStation = u.seat();
+    r.bUserState = u.state();
+    sendToAudience(u.desk(), M::kMainUserAction, M::kAssUserSit, M::kHandleSitSuccess, &r, sizeof r);
+}
+
+void RoomServer::announceStandUp(const RoomUser& u, std::uint8_t desk, std::uint8_t seat)
+{
+    QM::tagMSG_GR_R_UserSit r{};
+    r.dwUserID = u.id;
+    r.bLock = 0;
+    r.bDeskIndex = desk; // the desk and seat left: the client matches the answer to its desk by them
+    r.bDeskStation = seat;
+    r.bUserState = QM::USER_STATE_STAND;
+    sendToAudience(desk, M::kMainUserAction, M::kAssUserUp, M::kHandleSitSuccess, &r, sizeof r);
+    if (isPrivate()) {
+        sendTo(u, M::kMainUserAction, M::kAssUserUp, M::kHandleSitSuccess, &r, sizeof r); // no longer in the audience
+    }
+}
+
+void RoomServer::announceAgree(std::uint8_t desk, std::uint8_t seat)
+{
+    QM::tagMSG_GR_R_UserAgree r{};
+    r.bDeskNO = desk;
+    r.bDeskStation = seat;
+    r.bAgreeGame = 1;
+    sendToAudience(desk, M::kMainRoom, M::kAssUserAgree, 0, &r, sizeof r);
+}
+
+void RoomServer::announceCome(const RoomUser& u)
+{
+    for (auto& [id, other] : users_) {
+        if (id == u.id || !other.connected()) {
+            continue;
+        }
+        if (isPrivate() && (other.desk() != u.desk() || !u.seated())) {
+            continue;
+        }
+        other.link->send(M::kMainUserAction, M::kAssUserCome, 0, &u.record, sizeof u.record);
+    }
+}
+
+void RoomServer::announceLeft(const RoomUser& u, std::uint8_t desk)
+{
+    if (isPrivate() && desk == QM::kInvalidDeskNo) {
+        return; // on the private-room server only the users of one's own room are seen
+    }
+    QM::MSG_GR_R_UserLeft r{};
+    r.dwUserID = u.id;
+    for (auto& [id, other] : users_) {
+        if (id == u.id || !other.connected()) {
+            continue;
+        }
+        if (isPrivate() && other.desk() != desk) {
+            continue;
+        }
+        other.link->send(M::kMainUserAction, M::kAssUserLeft, 0, &r, sizeof r);
+    }
+}
+
+void RoomServer::sendUserList(ClientLink& link, const std::vector<const RoomUser*>& list)
+{
+    std::vector<std::uint8_t> body;
+    std::size_t inPacket = 0;
+    for (const RoomUser* u : list) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&u->record);
+        body.insert(body.end(), p, p + sizeof u->record);
+        if (++inPacket == limits::kUsersPerPacket) {
+            link.send(M::kMainUserList, M::kAssUserList, 0, body.data(), body.size());
+            body.clear();
+            inPacket = 0;
+        }
+    }
+    if (!body.empty()) {
+        link.send(M::kMainUserList, M::kAssUserList, 0, body.data(), body.size());
+    }
+}
+
+void RoomServer::sendDeskUsers(const RoomUser& to, std::uint8_t desk)
+{
+    if (!to.connected()) {
+        return;
+    }
+    std::vector<const RoomUser*> list;
+    for (const auto& [id, u] : users_) {
+        if (id != to.id && u.desk() == desk) {
+            list.push_back(&u);
+        }
+    }
+    sendUserList(*to.link, list);
+}
+
+RoomUser& RoomServer::makeRobot()
+{
+    std::int32_t id = nextRobotId_++;
+    if (nextRobotId_ < limits::kFirstRobotUserId) {
+        nextRobotId_ = limits::kFirstRobotUserId; // wrapped
+    }
+    while (users_.count(id) != 0) {
+        id = nextRobotId_++;
+    }
+    RoomUser& r = users_[id];
+    r.id = id;
+    r.robot = true;
+    r.record.userId = id;
+    r.record.money = static_cast<std::int64_t>(spec_.minMoney) + 100000;
+    r.record.deskNo = QM::kInvalidDeskNo;
+    r.record.deskStation = QM::kInvalidDeskStation;
+    r.record.userState = QM::USER_STATE_STAND;
+    r.record.isMale = static_cast<std::uint8_t>(id & 1);
+    QM::setRecordText(r.record.nickName,
+                      TextCodec::gbkForField("机器人" + std::to_string(id % 10000), sizeof r.record.nickName));
+    announceCome(r);
+    return r;
+}
+
+void RoomServer::removeUser(std::int32_t id)
+{
+    const auto it = users_.find(id);
+    if (it == users_.end()) {
+        return;
+    }
+    if (!it->second.robot) {
+        context_.users.leaveRoom(id, roomId_);
+    }
+    if (it->second.link) {
+        const auto s = sessions_.find(it->second.link->id());
+        if (s != sessions_.end()) {
+            s->second.user = 0;
+        }
+    }
+    users_.erase(it);
+}
+
+// =====================================================================================================================
+// Receiving
+// =====================================================================================================================
+
+void RoomServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& head, const std::uint8_t* body,
+                           std::size_t size)
+{
+    Session& s = sessions_[link.id()];
+    if (!s.link) {
+        s.link = link.shared_from_this();
+    }
+    const std::uint32_t k = key(head.bMainID, head.bAssistantID);
+    if (s.user == 0) {
+        if (k == key(M::kMainLogin, M::kAssRoomLogin)) {
+            login(s, link, body, size);
+        } else {
+            link.refuse("a room message before the room login");
+        }
+        return;
+    }
+    RoomUser* u = user(s.user);
+    if (u == nullptr || u->link.get() != &link) {
+        link.refuse("a message on a connection whose user has gone");
+        return;
+    }
+    const auto needSize = [&](std::size_t expected) {
+        if (size != expected) {
+            link.refuse("a room message of the wrong size");
+            return false;
+        }
+        return true;
+    };
+    switch (k) {
+    case key(M::kMainLogin, M::kAssRoomLogin):
+        link.refuse("a second room login on one connection");
+        return;
+    case key(M::kMainUserAction, M::kAssUserUp):
+        if (needSize(0)) {
+            standUpRequest(*u, link, false);
+        }
+        return;
+    case key(M::kMainUserAction, M::kAssUserSit):
+        sitRequest(*u, link, body, size);
+        return;
+    case key(M::kMainUserAction, M::kAssJoinQueue):
+    case key(M::kMainUserAction, M::kAssQuickSit):
+        if (needSize(0)) {
+            quickSit(*u, link);
+        }
+        return;
+    case key(M::kMainGetRoom, M::kAssWeiXinGetRoom):
+        enterPrivateRoom(*u, link, body, size);
+        return;
+    case key(M::kMainGameFrame, M::kAssForceQuit):
+        if (needSize(0)) {
+            standUpRequest(*u, link, true);
+        }
+        return;
+    default:
+        break;
+    }
+    tableMessage(*u, link, head, body, size);
+}
+
+void RoomServer::tableMessage(RoomUser& u, ClientLink& link, const QM::tagNetMessageHead& head,
+                              const std::uint8_t* body, std::size_t size)
+{
+    const std::uint32_t k = key(head.bMainID, head.bAssistantID);
+    const bool known = k == key(M::kMainGetRoom, M::kAssAskDismiss) || k == key(M::kMainGetRoom, M::kAssDismissVote) ||
+                       k == key(M::kMainGameFrame, M::kAssGameInfo) || k == key(M::kMainGameFrame, M::kAssNormalTalk) ||
+                       head.bMainID == M::kMainGameNotify;
+    if (!known) {
+        link.refuse("an unknown room message");
+        return;
+    }
+    if (!u.seated() || u.desk() >= desks_.size()) {
+        link.refuse("a table message from a user without a seat");
+        return;
+    }
+    Desk& d = *desks_[u.desk()];
+    const std::uint8_t seat = u.seat();
+    switch (k) {
+    case key(M::kMainGetRoom, M::kAssAskDismiss):
+        if (size != 0) {
+            link.refuse("a room message of the wrong size");
+        } else {
+            d.askDismiss(seat, link);
+        }
+        return;
+    case key(M::kMainGetRoom, M::kAssDismissVote): {
+        QM::MSG_GR_S_DismissVote v{};
+        if (size != sizeof v) {
+            link.refuse("a room message of the wrong size");
+            return;
+        }
+        std::memcpy(&v, body, sizeof v);
+        if (v.bAgree > 1) {
+            link.refuse("a dissolve vote that is neither yes nor no");
+            return;
+        }
+        d.vote(seat, v.bAgree == 1, v.roomKey, link);
+        return;
+    }
+    case key(M::kMainGameFrame, M::kAssGameInfo):
+        if (size != QM::kGameInfoRequestBytes) {
+            link.refuse("a room message of the wrong size");
+        } else {
+            d.sendGameInfo(seat, link);
+        }
+        return;
+    case key(M::kMainGameFrame, M::kAssNormalTalk):
+        if (size != sizeof(QM::MSG_GR_RS_NormalTalk)) {
+            link.refuse("a room message of the wrong size");
+        } else {
+            d.chat(seat, body, size);
+        }
+        return;
+    default:
+        break;
+    }
+    // Main 180: agree, voice and the game's moves.
+    if (head.bAssistantID == M::kAssAgreeGame) {
+        if (size != 0) {
+            link.refuse("a room message of the wrong size");
+        } else if (d.playing()) {
+            link.refuse("an agree while the round is running");
+        } else {
+            d.agree(seat);
+        }
+        return;
+    }
+    if (head.bAssistantID == Quillmar::ASS_GAME_VOICE) {
+        if (size < 2 || size > limits::kVoiceIdBytes || body[size - 1] != 0 ||
+            std::memchr(body, 0, size - 1) != nullptr) {
+            link.refuse("a voice message that is not one identifier text");
+            return;
+        }
+        d.voice(seat, std::string_view(reinterpret_cast<const char*>(body), size - 1));
+        return;
+    }
+    const DecodedMove m = GameWire::decode(head.bAssistantID, body, size, seat);
+    switch (m.refusal) {
+    case MoveRefusal::None:
+        d.move(seat, m.action, link);
+        return;
+    case MoveRefusal::UnknownMessage:
+        link.refuse("an unknown game message");
+        return;
+    case MoveRefusal::WrongSize:
+        link.refuse("a game message of the wrong size");
+        return;
+    case MoveRefusal::WrongSeat:
+        link.refuse("a game move for another seat");
+        return;
+    case MoveRefusal::BadValue:
+        link.refuse("a game move with a value out of range");
+        return;
+    }
+}
+
+// =====================================================================================================================
+// Login
+// =====================================================================================================================
+
+void RoomServer::refuseLogin(ClientLink& link, std::uint32_t handleCode)
+{
+    link.send(M::kMainLogin, M::kAssLoginError, handleCode);
+}
+
+void RoomServer::login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size)
+{
+    QM::MSG_GR_S_RoomLogon request{};
+    if (size != sizeof request) {
+        link.refuse("a room login of the wrong size");
+        return;
+    }
+    std::memcpy(&request, body, sizeof request);
+    const std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
+    ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
+    if (request.uNameID != QM::AppConfig::kGameNameId) {
+        refuseLogin(link, kLoginNotAllowed);
+        return;
+    }
+    const std::optional<Account> account = context_.store.accountById(request.dwUserID);
+    if (!account || !PasswordHash::isDigestText(digest) || !context_.store.checkPassword(account->id, digest)) {
+        refuseLogin(link, kLoginWrongPassword);
+        return;
+    }
+    // A room with a password admits whoever passed the platform's password check for it.
+    if (!spec_.password.empty() && !context_.users.granted(account->id, roomId_)) {
+        refuseLogin(link, kLoginWrongPassword);
+        return;
+    }
+    const std::optional<std::uint32_t> inRoom = context_.users.room(account->id);
+    if (inRoom && *inRoom != roomId_) {
+        refuseLogin(link, kLoginInOtherRoom);
+        return;
+    }
+    RoomUser* existing = user(account->id);
+    if (existing != nullptr && existing->connected()) {
+        refuseLogin(link, kLoginInUse);
+        return;
+    }
+    if (existing == nullptr) {
+        if (users_.size() >= desks_.size() * static_cast<std::size_t>(limits::kUsersPerDesk)) {
+            refuseLogin(link, kLoginRoomFull);
+            return;
+        }
+        if (!isPrivate() && !moneyAllowed(account->money)) {
+            refuseLogin(link, kLoginNotAllowed);
+            return;
+        }
+    }
+
+    // Accepted.
+    const bool back = existing != nullptr;
+    RoomUser& u = back ? *existing : users_[account->id];
+    if (!back) {
+        u.id = account->id;
+        u.record = recordOf(*account, link.remoteIPv4());
+    } else {
+        u.record.userIP = link.remoteIPv4();
+    }
+    u.link = link.shared_from_this();
+    s.user = u.id;
+    context_.users.enterRoom(u.id, roomId_);
+    if (back && u.seated()) {
+        u.record.userState = desks_[u.desk()]->seatState(u.seat()); // no longer cut
+    }
+
+    QM::MSG_GR_R_LogonResult result{};
+    result.dwRoomFlags = isPrivate() ? QM::kRoomFlagOpenRoom : 0;
+    result.dwMinPoint = 0;
+    result.pUserInfoStruct = u.record;
+    link.send(M::kMainLogin, M::kAssLoginSuccess, M::kHandleLoginSuccess, &result, sizeof result);
+
+    std::vector<const RoomUser*> list;
+    for (const auto& [id, other] : users_) {
+        if (!isPrivate() || id == u.id || (u.seated() && other.desk() == u.desk())) {
+            list.push_back(&other);
+        }
+    }
+    sendUserList(link, list);
+    QM::MSG_GR_DeskStatus status{};
+    link.send(M::kMainUserList, M::kAssDeskStatus, 0, &status, sizeof status);
+    if (back && u.seated() && isPrivate()) {
+        const std::vector<std::uint8_t> record = desks_[u.desk()]->privateRecord();
+        if (!record.empty()) {
+            link.send(M::kMainGetRoom, M::kAssWeiXinGetRoom, M::kHandleWeiXinRoomInfo, record.data(), record.size());
+        }
+    }
+    link.send(M::kMainLogin, M::kAssLoginFinish, 0);
+
+    if (back && u.seated()) {
+        desks_[u.desk()]->userBack(u.seat());
+    } else if (!back) {
+        announceCome(u);
+    }
+}
+
+// =====================================================================================================================
+// Seats
+// =====================================================================================================================
+
+void RoomServer::sitError(ClientLink& link, std::uint32_t handleCode)
+{
+    link.send(M::kMainUserAction, M::kAssSitError, handleCode);
+}
+
+void RoomServer::sitRequest(RoomUser& u, ClientLink& link, const std::uint8_t* body, std::size_t size)
+{
+    QM::MSG_GR_S_UserSit request{};
+    if (size != sizeof request) {
+        link.refuse("a sit request of the wrong size");
+        return;
+    }
+    std::memcpy(&request, body, sizeof request);
+    if (isPrivate() || request.bDeskIndex >= desks_.size() || request.bDeskStation >= 4) {
+        sitError(link, kSitNotAllowed);
+        return;
+    }
+    if (u.seated()) {
+        if (u.desk() == request.bDeskIndex && u.seat() == request.bDeskStation) {
+            announceSit(u); // already there: the answer again
+            return;
+        }
+        if (desks_[u.desk()]->playing()) {
+            sitError(link, kSitPlaying);
+            return;
+        }
+    }
+    Desk& d = *desks_[request.bDeskIndex];
+    if (d.playing()) {
+        sitError(link, kSitGameStarted);
+        return;
+    }
+    if (!d.seatFree(request.bDeskStation)) {
+        sitError(link, kSitTaken);
+        return;
+    }
+    if (!moneyAllowed(u.record.money)) {
+        sitError(link, kSitConditions);
+        return;
+    }
+    if (u.seated()) {
+        desks_[u.desk()]->standUp(u.seat());
+    }
+    d.sit(u, request.bDeskStation);
+}
+
+void RoomServer::standUpRequest(RoomUser& u, ClientLink& link, bool forceQuit)
+{
+    if (!u.seated()) {
+        link.refuse(forceQuit ? "a force quit without a seat" : "a stand-up without a seat");
+        return;
+    }
+    Desk& d = *desks_[u.desk()];
+    const PrivateRoom* room = d.privateRoom();
+    if (d.playing() || (room != nullptr && room->started)) {
+        // Leaving a running round (or a private room that has begun) is not allowed: its seat plays on.
+        link.send(M::kMainUserAction, M::kAssUserUp, kSitPlaying);
+        return;
+    }
+    d.standUp(u.seat());
+    if (isPrivate()) {
+        announceLeft(u, d.index());
+    }
+}
+
+void RoomServer::quickSit(RoomUser& u, ClientLink& link)
+{
+    if (isPrivate()) {
+        sitError(link, kSitQuickFailed);
+        return;
+    }
+    if (u.seated()) {
+        sitError(link, kSitPlaying);
+        return;
+    }
+    if (!moneyAllowed(u.record.money)) {
+        sitError(link, kSitConditions);
+        return;
+    }
+    // The fullest desk that still has a seat and is not playing.
+    Desk* best = nullptr;
+    for (auto& d : desks_) {
+        if (d->playing() || d->firstFreeSeat() < 0) {
+            continue;
+        }
+        if (best == nullptr || d->occupied() > best->occupied()) {
+            best = d.get();
+        }
+    }
+    if (best == nullptr) {
+        sitError(link, kSitNoSeat);
+        return;
+    }
+    best->sit(u, static_cast<std::uint8_t>(best->firstFreeSeat()));
+}
+
+void RoomServer::enterPrivateRoom(RoomUser& u, ClientLink& link, const std::uint8_t* body, std::size_t size)
+{
+    QM::MSG_GR_S_EnterOpenRoom request{};
+    if (size != sizeof request) {
+        link.refuse("a private-room entry of the wrong size");
+        return;
+    }
+    std::memcpy(&request, body, sizeof request);
+    if (!isPrivate()) {
+        sitError(link, kSitNotAllowed);
+        return;
+    }
+    PrivateRoom* room = context_.privateRooms.byId(request.dwRoomID);
+    if (room == nullptr || room->desk >= desks_.size()) {
+        sitError(link, kSitNotAllowed);
+        return;
+    }
+    Desk& d = *desks_[room->desk];
+    if (u.seated()) {
+        if (u.desk() != room->desk) {
+            sitError(link, kSitPlaying);
+            return;
+        }
+        // Already in: the record and the seat again.
+        const std::vector<std::uint8_t> record = d.privateRecord();
+        link.send(M::kMainGetRoom, M::kAssWeiXinGetRoom, M::kHandleWeiXinRoomInfo, record.data(), record.size());
+        announceSit(u);
+        return;
+    }
+    if (d.privateRoom() == nullptr) {
+        d.attach(*room);
+    }
+    const int seat = d.firstFreeSeat();
+    if (seat < 0) {
+        sitError(link, kSitNoSeat);
+        return;
+    }
+    const std::vector<std::uint8_t> record = d.privateRecord();
+    link.send(M::kMainGetRoom, M::kAssWeiXinGetRoom, M::kHandleWeiXinRoomInfo, record.data(), record.size());
+    sendDeskUsers(u, d.index());
+    d.sit(u, static_cast<std::uint8_t>(seat));
+}
+
+// =====================================================================================================================
+// Connections that end
+// =====================================================================================================================
+
+void RoomServer::onClosed(ClientLink& link)
+{
+    const auto it = sessions_.find(link.id());
+    if (it == sessions_.end()) {
+        return;
+    }
+    const std::int32_t id = it->second.user;
+    sessions_.erase(it);
+    RoomUser* u = user(id);
+    if (u == nullptr || u->link.get() != &link) {
+        return;
+    }
+    u->link.reset();
+    if (u->seated() && u->desk() < desks_.size()) {
+        Desk& d = *desks_[u->desk()];
+        if (d.keepsSeatOnDrop()) {
+            // The seat stays the player's; a robot plays it until the player logs in again.
+            u->record.userState = QM::USER_STATE_CUT;
+            QM::MSG_GR_R_UserCut cut{};
+            cut.dwUserID = u->id;
+            cut.bDeskNO = u->desk();
+            cut.bDeskStation = u->seat();
+            sendToAudience(u->desk(), M::kMainUserAction, M::kAssUserCut, 0, &cut, sizeof cut);
+            d.userAway(u->seat());
+            return;
+        }
+        const std::uint8_t desk = u->desk();
+        d.standUp(u->seat());
+        announceLeft(*u, desk);
+        removeUser(id);
+        return;
+    }
+    announceLeft(*u, QM::kInvalidDeskNo);
+    removeUser(id);
+}
+
+} // namespace velmora::server

@@ -1,0 +1,124 @@
+#pragma once
+// RoomServer: one room (game) server: an ordinary room with its money limits and desks, or the private-room server,
+// whose desks each play one private room. It speaks the room session of the client: the room login (accepted, or
+// refused by handle code), the user list and desk status, users coming, leaving and dropping, sitting and standing
+// up with the sit errors, quick sit and the queue, the private-room entry (121/4), and passes a seated player's
+// table messages (agree, game moves, game info, chat, voice, dissolve vote) to the player's Desk.
+//
+// Who sees what: in an ordinary room every user sees every user of the room (the desk list counts them); on the
+// private-room server a user sees only the users of the private room it sits in.
+//
+// Room messages handled (client -> server), everything else is refused:
+//   100/5 room login (66)            102/1 stand up (0)        102/2 sit (63)         102/11 queue (0)
+//   102/27 quick sit (0)             121/1 ask to dissolve (0) 121/2 vote (5)         121/4 enter private room (6)
+//   150/1 game info (1)              150/3 force quit (0)      150/4 chat (519)       180/1 agree (0)
+//   180/201 voice (1..256)           180/52, 53, 60, 63, 65 the card game's moves
+//
+// Thread safety: the servers' thread only (listen() before that thread runs).
+// Lifetime: the ServerContext outlives the server; stop() before destroying it.
+
+#include "platform/QMComRecords.h"
+#include "server/core/ServerConfig.h"
+#include "server/core/ServerContext.h"
+#include "server/net/TcpService.h"
+#include "server/room/Desk.h"
+#include "server/room/RoomUser.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora::server {
+
+class RoomServer final : public MessageHandler
+{
+public:
+    enum class Kind
+    {
+        Ordinary,
+        Private,
+    };
+
+    RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSpec spec, int port);
+    ~RoomServer() override;
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    bool listen(std::string& error);
+    void start();
+    void stop();
+
+    Kind kind() const { return kind_; }
+    bool isPrivate() const { return kind_ == Kind::Private; }
+    std::uint32_t roomId() const { return roomId_; }
+    const RoomSpec& spec() const { return spec_; }
+    int port() const { return service_.port(); }
+    std::size_t userCount() const { return users_.size(); }
+    std::size_t deskCount() const { return desks_.size(); }
+    // The room's record for the platform's room list and the web answers.
+    QM::tagComRoomInfo record() const;
+    TcpService& service() { return service_; }
+    ServerContext& context() { return context_; }
+    Desk& desk(std::uint8_t index) { return *desks_[index]; }
+
+    // MessageHandler
+    void onMessage(ClientLink& link, const QM::tagNetMessageHead& head, const std::uint8_t* body,
+                   std::size_t size) override;
+    void onClosed(ClientLink& link) override;
+
+    // ---- For the desks ----
+    RoomUser* user(std::int32_t id);
+    // Sends to one user (when connected).
+    void sendTo(const RoomUser& user, std::uint32_t mainId, std::uint32_t assistantId, std::uint32_t handleCode,
+                const void* body, std::size_t size);
+    // Sends to the users who follow a desk: everyone in an ordinary room, the desk's own users on the private-room
+    // server.
+    void sendToAudience(std::uint8_t desk, std::uint32_t mainId, std::uint32_t assistantId, std::uint32_t handleCode,
+                        const void* body, std::size_t size);
+    void announceSit(const RoomUser& user);
+    void announceStandUp(const RoomUser& user, std::uint8_t desk, std::uint8_t seat);
+    void announceAgree(std::uint8_t desk, std::uint8_t seat);
+    void announceCome(const RoomUser& user);
+    void announceLeft(const RoomUser& user, std::uint8_t desk);
+    // A robot user (not yet seated), announced as come.
+    RoomUser& makeRobot();
+    // Takes the user out of the room (robots, and players who left or whose seat ended).
+    void removeUser(std::int32_t id);
+    // Sends the desk's users' records to a user who joins them (quietly, as a user list).
+    void sendDeskUsers(const RoomUser& to, std::uint8_t desk);
+
+private:
+    struct Session
+    {
+        std::shared_ptr<ClientLink> link;
+        std::int32_t user = 0; // 0 until the room login
+    };
+
+    void login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
+    void refuseLogin(ClientLink& link, std::uint32_t handleCode);
+    void sitRequest(RoomUser& u, ClientLink& link, const std::uint8_t* body, std::size_t size);
+    void standUpRequest(RoomUser& u, ClientLink& link, bool forceQuit);
+    void quickSit(RoomUser& u, ClientLink& link);
+    void enterPrivateRoom(RoomUser& u, ClientLink& link, const std::uint8_t* body, std::size_t size);
+    void sitError(ClientLink& link, std::uint32_t handleCode);
+    void tableMessage(RoomUser& u, ClientLink& link, const QM::tagNetMessageHead& head, const std::uint8_t* body,
+                      std::size_t size);
+    void sendUserList(ClientLink& link, const std::vector<const RoomUser*>& users);
+    bool moneyAllowed(std::int64_t money) const;
+
+    ServerContext& context_;
+    Kind kind_;
+    std::uint32_t roomId_;
+    RoomSpec spec_;
+    int wantedPort_;
+    std::string name_;
+    TcpService service_;
+    std::vector<std::unique_ptr<Desk>> desks_;
+    std::map<std::int32_t, RoomUser> users_; // in order of id, so that lists are stable
+    std::unordered_map<std::uint64_t, Session> sessions_;
+    std::int32_t nextRobotId_;
+};
+
+} // namespace velmora::server

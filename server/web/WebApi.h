@@ -1,0 +1,72 @@
+#pragma once
+// WebApi: the web API's answers, independent of HTTP: a request (method, path, parameters, the caller's address)
+// in, a JSON answer out. WebServer puts it on cpp-httplib.
+//
+// Routes (paths compared without regard to letter case, as the client's addresses spell them in two ways):
+//   /public/xmlhttpuser.aspx  type=GetMobilePayConfig (GET)  "products": {"rs": 1, "list": [...]}
+//                             Type=GetSystemMsg (GET)        "notice":   {"rs": "1", "list": [...]}
+//                             type=GetUserProps (POST)       {"rs": "1", "PropList": [{"PropID": "10", ...}]}
+//                             type=GetHeadImg (POST)         {"rs": "1"|"0", "UserId", "HeadImg"}
+//                             type=WXIsUserInRoom (POST)     {"rs": "1"|"0", "ID", "RoomID", "NameID", "Password",
+//                             type=WXUserOpenRoom (POST)      "ServerIP", "SocketPort"} or {"rs": "0", "msg"}
+//                             type=WXUserEnterOpenRoom (POST)
+//   /public/auditconfig.ashx  action=GetConfigByKey (POST)   "module":   {"rs": "1", "content": [...]}
+// Numbers of the private-room answers are JSON strings, as the client reads them.
+//
+// The calls that act for a user (room cards, private rooms) answer only for a user who is logged in on the platform
+// server from the same address as the web request: the request carries nothing else that proves who sends it.
+//
+// Thread safety: handle() on the servers' thread only (WebServer hands requests over).
+
+#include "server/core/ServerContext.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::server {
+
+class RoomServer;
+
+class WebApi
+{
+public:
+    struct Request
+    {
+        std::string method; // "GET" or "POST"
+        std::string path;
+        std::map<std::string, std::string> params; // query and form body, decoded
+        std::string remoteAddress;
+    };
+    struct Response
+    {
+        int status = 200;
+        std::string body;
+    };
+
+    WebApi(ServerContext& context, RoomServer* privateServer);
+
+    Response handle(const Request& request);
+
+    // "a=1&b=x%20y" into its decoded pairs; a later key wins.
+    static void parseForm(std::string_view text, std::map<std::string, std::string>& out);
+
+private:
+    Response products();
+    Response notices(const Request& r);
+    Response module();
+    Response userProps(const Request& r);
+    Response headImage(const Request& r);
+    Response isUserInRoom(const Request& r);
+    Response openRoom(const Request& r);
+    Response enterRoom(const Request& r);
+
+    // The uid of a request that may act for it, or 0.
+    std::int32_t caller(const Request& r) const;
+
+    ServerContext& context_;
+    RoomServer* privateServer_;
+};
+
+} // namespace velmora::server
