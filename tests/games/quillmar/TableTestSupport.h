@@ -552,17 +552,18 @@ protected:
     virtual bool seatUsers() const { return true; }
     virtual bool creationFlag() const { return true; }
 
-    void addUser(std::int32_t id, std::uint8_t seat, std::uint8_t state)
+    // Adds (or replaces) a user of the room at a seat of `desk` (255: standing in the room).
+    void addUser(std::int32_t id, std::uint8_t seat, std::uint8_t state, std::uint8_t desk = kDesk)
     {
         QM::tagUserInfoStruct u;
         std::memset(&u, 0, sizeof u);
         u.userId = id;
-        u.deskNo = kDesk;
+        u.deskNo = desk;
         u.deskStation = seat;
         u.userState = state;
         u.isMale = id == kMe ? 1 : 0;
         QM::setRecordText(u.nickName, ("nick" + std::to_string(id)).c_str());
-        QM::QMUserInfoModule::getInstance()->addUser(&u);
+        QM::QMUserInfoModule::getInstance()->updateUser(&u);
     }
 
     void connectSession()
