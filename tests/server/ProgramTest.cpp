@@ -1,0 +1,206 @@
+// The program velmora-server as scripts use it: options, the ports file, exit codes and the stop signals.
+#include "server/VelmoraServer.h"
+
+#include "tests/server/support/ServerTestClient.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace velmora::server::test {
+namespace {
+
+struct Child
+{
+    pid_t pid = -1;
+    int output = -1; // standard output and error together
+};
+
+Child launch(const std::vector<std::string>& args)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
+        // No settings file of the machine's user: the test's own options only.
+        ::setenv("VELMORA_SETTINGS", "/nonexistent/velmora-settings.json", 1);
+        std::vector<char*> argv;
+        std::string program = VELMORA_SERVER_PROGRAM;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (std::string& a : copy) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    return Child{pid, pipeFds[0]};
+}
+
+// The child's exit code, or -1 when it has not ended within the time-out (it is then killed).
+int waitExit(const Child& c, std::chrono::seconds timeout = std::chrono::seconds(15))
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        const pid_t r = ::waitpid(c.pid, &status, WNOHANG);
+        if (r == c.pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        // Waiting for another process: poll its output pipe, which also keeps it from filling up.
+        pollfd p{c.output, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            char buffer[4096];
+            if (::read(c.output, buffer, sizeof buffer) <= 0) {
+                ::close(c.output);
+            }
+        }
+    }
+    ::kill(c.pid, SIGKILL);
+    ::waitpid(c.pid, nullptr, 0);
+    return -1;
+}
+
+std::string readAll(int fd)
+{
+    std::string out;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+TEST(VelmoraServerProgram, HelpPrintsTheOptionsAndExitsZero)
+{
+    const Child c = launch({"--help"});
+    ASSERT_GT(c.pid, 0);
+    const std::string text = readAll(c.output);
+    EXPECT_EQ(waitExit(c), 0);
+    EXPECT_NE(text.find("--ports-file"), std::string::npos);
+    EXPECT_NE(text.find("--db"), std::string::npos);
+}
+
+struct UsageCase
+{
+    const char* label;
+    std::vector<std::string> args;
+};
+
+class ProgramUsage : public ::testing::TestWithParam<UsageCase>
+{};
+
+TEST_P(ProgramUsage, ABadCommandLineExitsTwo)
+{
+    const Child c = launch(GetParam().args);
+    ASSERT_GT(c.pid, 0);
+    EXPECT_EQ(waitExit(c), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramUsage,
+                         ::testing::Values(UsageCase{"UnknownOption", {"--frobnicate"}},
+                                           UsageCase{"MissingValue", {"--port"}},
+                                           UsageCase{"PortOutOfRange", {"--port", "70000"}},
+                                           UsageCase{"PortNotANumber", {"--web-port", "eighty"}},
+                                           UsageCase{"UnreadableSettings", {"--config", "/nonexistent/s.json"}}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+TEST(VelmoraServerProgram, APortInUseExitsOne)
+{
+    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(blocker, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
+    const Child c = launch({"--port", std::to_string(ntohs(a.sin_port)), "--room-port", "0", "--private-port", "0",
+                            "--web-port", "0", "--db", ":memory:"});
+    EXPECT_EQ(waitExit(c), 1);
+    ::close(blocker);
+}
+
+struct SignalCase
+{
+    const char* label;
+    int signal;
+};
+
+class ProgramStop : public ::testing::TestWithParam<SignalCase>
+{};
+
+TEST_P(ProgramStop, WritesThePortsServesAndStopsCleanlyOnTheSignal)
+{
+    const std::string portsFile = ::testing::TempDir() + "/velmora-ports-" + GetParam().label + ".json";
+    std::remove(portsFile.c_str());
+    const Child c = launch({"--port", "0", "--room-port", "0", "--private-port", "0", "--web-port", "0", "--db",
+                            ":memory:", "--ports-file", portsFile});
+    ASSERT_GT(c.pid, 0);
+    // Waiting for another process to come up: look for its file, with an overall limit.
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (text.empty() && std::chrono::steady_clock::now() < end) {
+        std::ifstream f(portsFile);
+        std::stringstream s;
+        s << f.rdbuf();
+        text = s.str();
+        if (text.empty()) {
+            pollfd p{c.output, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char buffer[4096];
+                [[maybe_unused]] const ssize_t n = ::read(c.output, buffer, sizeof buffer);
+            }
+        }
+    }
+    rapidjson::Document ports;
+    ports.Parse(text.c_str());
+    ASSERT_TRUE(ports.IsObject()) << text;
+    ASSERT_TRUE(ports["platform"].IsInt());
+    ASSERT_TRUE(ports["rooms"].IsArray());
+    EXPECT_EQ(ports["rooms"].Size(), 3u);
+    EXPECT_TRUE(ports["private_room"].IsInt());
+    EXPECT_TRUE(ports["web"].IsInt());
+    EXPECT_EQ(ports["pid"].GetInt(), c.pid);
+
+    {
+        // The program speaks with the shipped defaults of the settings.
+        ServerTestClient client(ports["platform"].GetInt(), CheckRule::Platform, 5872041396, 13);
+        ASSERT_TRUE(client.handshaken());
+        client.send(1, 2);
+        const std::optional<Message> beat = client.read();
+        ASSERT_TRUE(beat.has_value());
+        EXPECT_TRUE(beat->is(1, 2));
+    }
+    ::kill(c.pid, GetParam().signal);
+    EXPECT_EQ(waitExit(c), 0);
+    std::remove(portsFile.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramStop,
+                         ::testing::Values(SignalCase{"Sigterm", SIGTERM}, SignalCase{"Sigint", SIGINT}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+} // namespace
+} // namespace velmora::server::test

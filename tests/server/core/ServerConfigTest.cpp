@@ -1,0 +1,123 @@
+#include "server/core/ServerConfig.h"
+
+#include "common/QMSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace velmora::server {
+namespace {
+
+struct RoomsCase
+{
+    const char* label;
+    const char* text;
+    bool valid;
+};
+
+class RoomsText : public ::testing::TestWithParam<RoomsCase>
+{};
+
+TEST_P(RoomsText, ParsesOnlyWholeValidLists)
+{
+    std::vector<RoomSpec> rooms = ServerConfig::defaultRooms();
+    EXPECT_EQ(ServerConfig::parseRooms(GetParam().text, rooms), GetParam().valid);
+    if (!GetParam().valid) {
+        EXPECT_EQ(rooms, ServerConfig::defaultRooms()) << "a refused list leaves the rooms as they were";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomsText,
+    ::testing::Values(RoomsCase{"OneRoom", "0,0,1,8", true},
+                      RoomsCase{"TwoRoomsWithPassword", "0,0,1,8;500,900,5,2,door", true},
+                      RoomsCase{"TooFewFields", "0,0,1", false}, RoomsCase{"TooManyFields", "0,0,1,8,pw,extra", false},
+                      RoomsCase{"NoDesks", "0,0,1,0", false}, RoomsCase{"TooManyDesks", "0,0,1,256", false},
+                      RoomsCase{"MaximumBelowMinimum", "100,50,1,4", false}, RoomsCase{"NotANumber", "x,0,1,4", false},
+                      RoomsCase{"Negative", "-1,0,1,4", false}, RoomsCase{"PasswordWithASpace", "0,0,1,4,a b", false},
+                      RoomsCase{"Empty", "", false}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+TEST(RoomsText, FieldsLandInTheirPlaces)
+{
+    std::vector<RoomSpec> rooms;
+    ASSERT_TRUE(ServerConfig::parseRooms("500,900,5,2,door", rooms));
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].minMoney, 500u);
+    EXPECT_EQ(rooms[0].maxMoney, 900u);
+    EXPECT_EQ(rooms[0].base, 5);
+    EXPECT_EQ(rooms[0].desks, 2);
+    EXPECT_EQ(rooms[0].password, "door");
+}
+
+class ConfigFromSettings : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (const char* name :
+             {"VELMORA_SETTINGS", "VELMORA_ROOM_PORT", "VELMORA_WEB_PORT", "VELMORA_API_HOST", "VELMORA_ROOMS",
+              "VELMORA_ROBOT_WAIT_MS", "VELMORA_PLATFORM_PORT", "VELMORA_PRIVATE_ROUNDS_2"}) {
+            ::unsetenv(name);
+        }
+        QM::QMSettings::getInstance().reload();
+    }
+};
+
+TEST_F(ConfigFromSettings, TheEnvironmentBeatsTheFileAndTheFileBeatsTheDefault)
+{
+    const std::string path = ::testing::TempDir() + "/velmora-server-settings.json";
+    {
+        std::ofstream f(path);
+        f << R"({"room_port": 4100, "robot_wait_ms": 250, "private_rounds_2": 12, "rooms": "0,0,2,3"})";
+    }
+    ::setenv("VELMORA_SETTINGS", path.c_str(), 1);
+    ::setenv("VELMORA_ROOM_PORT", "4200", 1);
+    ::setenv("VELMORA_PLATFORM_PORT", "4300", 1);
+    QM::QMSettings::getInstance().reload();
+    const ServerConfig c = ServerConfig::fromSettings(QM::QMSettings::getInstance());
+    EXPECT_EQ(c.roomPort, 4200);
+    EXPECT_EQ(c.platformPort, 4300);
+    EXPECT_EQ(c.robotWait.count(), 250);
+    EXPECT_EQ(c.privateRounds[1], 12);
+    EXPECT_EQ(c.privateRounds[0], 8);
+    ASSERT_EQ(c.rooms.size(), 1u);
+    EXPECT_EQ(c.rooms[0].base, 2);
+    EXPECT_EQ(c.rooms[0].desks, 3);
+}
+
+TEST_F(ConfigFromSettings, TheWebPortFollowsTheClientsApiHostUnlessSet)
+{
+    ::setenv("VELMORA_API_HOST", "127.0.0.1:8123", 1);
+    QM::QMSettings::getInstance().reload();
+    EXPECT_EQ(ServerConfig::fromSettings(QM::QMSettings::getInstance()).webPort, 8123);
+    ::setenv("VELMORA_WEB_PORT", "8200", 1);
+    EXPECT_EQ(ServerConfig::fromSettings(QM::QMSettings::getInstance()).webPort, 8200);
+}
+
+TEST_F(ConfigFromSettings, InvalidValuesTakeTheirDefaults)
+{
+    ::setenv("VELMORA_ROOMS", "not a room list", 1);
+    ::setenv("VELMORA_ROBOT_WAIT_MS", "-7", 1);
+    QM::QMSettings::getInstance().reload();
+    const ServerConfig c = ServerConfig::fromSettings(QM::QMSettings::getInstance());
+    EXPECT_EQ(c.rooms, ServerConfig::defaultRooms());
+    EXPECT_EQ(c.robotWait.count(), 3000);
+}
+
+TEST(ServerConfig, ThePublicHostIsTheBindAddressUnlessThatIsEveryAddress)
+{
+    ServerConfig c;
+    c.bindAddress = "10.1.2.3";
+    EXPECT_EQ(c.publicHost(), "10.1.2.3");
+    c.bindAddress = "0.0.0.0";
+    EXPECT_EQ(c.publicHost(), "127.0.0.1");
+    c.advertiseHost = "game.example";
+    EXPECT_EQ(c.publicHost(), "game.example");
+}
+
+} // namespace
+} // namespace velmora::server

@@ -1,0 +1,117 @@
+#include "server/db/ServerStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace velmora::server {
+namespace {
+
+const std::string kDigest = "5f4dcc3b5aa765d61d8327deb882cf99";
+
+class ServerStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(store.open(":memory:", "welcome", error)) << error;
+    }
+    ServerStore store{4};
+};
+
+TEST_F(ServerStoreTest, AccountsStartAtTheFirstUserIdAndKeepTheirFields)
+{
+    std::int32_t id = 0;
+    ASSERT_EQ(store.createAccount("alice", kDigest, 0, 500, 3, id), ServerStore::Created::Ok);
+    EXPECT_EQ(id, 10000);
+    const std::optional<Account> a = store.accountById(id);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->name, "alice");
+    EXPECT_EQ(a->nick, "alice");
+    EXPECT_EQ(a->money, 500);
+    EXPECT_EQ(a->roomCards, 3);
+    EXPECT_FALSE(a->guest);
+    std::int32_t again = 0;
+    EXPECT_EQ(store.createAccount("alice", kDigest, 0, 500, 3, again), ServerStore::Created::NameTaken);
+}
+
+TEST_F(ServerStoreTest, TheDigestIsNotStoredOnlyAVerifierIs)
+{
+    std::int32_t id = 0;
+    ASSERT_EQ(store.createAccount("bob", kDigest, 0, 0, 0, id), ServerStore::Created::Ok);
+    EXPECT_TRUE(store.checkPassword(id, kDigest));
+    EXPECT_FALSE(store.checkPassword(id, "5f4dcc3b5aa765d61d8327deb882cf98"));
+    Statement s = store.database().prepare("SELECT COUNT(*) FROM accounts WHERE instr(pass_hash, ?1) > 0 OR "
+                                           "instr(pass_salt, ?1) > 0 OR instr(name, ?1) > 0");
+    s.bind(1, std::string_view(kDigest));
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.integer(0), 0);
+}
+
+TEST_F(ServerStoreTest, QuotesAndSqlInTextsAreValuesNotStatements)
+{
+    const std::string name = "x'); DELETE FROM accounts; --\"";
+    std::int32_t id = 0;
+    ASSERT_EQ(store.createAccount("keep", kDigest, 0, 0, 0, id), ServerStore::Created::Ok);
+    ASSERT_EQ(store.createAccount(name, kDigest, 0, 0, 0, id), ServerStore::Created::Ok);
+    ASSERT_TRUE(store.accountByName(name).has_value());
+    EXPECT_EQ(store.accountByName(name)->name, name);
+    EXPECT_TRUE(store.accountByName("keep").has_value());
+    EXPECT_FALSE(store.accountByName("x").has_value());
+}
+
+TEST_F(ServerStoreTest, RoundsAndRoomCardsUpdateTheAccount)
+{
+    std::int32_t id = 0;
+    ASSERT_EQ(store.createAccount("carol", kDigest, 0, 100, 2, id), ServerStore::Created::Ok);
+    RoundOutcome o;
+    o.moneyDelta = -30;
+    o.pointsDelta = -3;
+    o.loss = true;
+    ASSERT_TRUE(store.applyRound(id, o));
+    EXPECT_EQ(store.spendRoomCards(id, 5), 2); // never below zero
+    const std::optional<Account> a = store.accountById(id);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->money, 70);
+    EXPECT_EQ(a->points, -3);
+    EXPECT_EQ(a->losses, 1u);
+    EXPECT_EQ(a->roomCards, 0);
+}
+
+TEST_F(ServerStoreTest, PrivateRoomsLeftOpenAreAbortedAtTheNextStart)
+{
+    const std::string path = ::testing::TempDir() + "/velmora-store-test.sqlite3";
+    std::remove(path.c_str());
+    std::int64_t room = 0;
+    {
+        ServerStore first(4);
+        std::string error;
+        ASSERT_TRUE(first.open(path, "", error)) << error;
+        room = first.createPrivateRoom(123456, 10000, 8, 0, 1);
+        ASSERT_GT(room, 0);
+        ASSERT_TRUE(first.addRoundRecord(room, 1, 2, 0x0001, {-5, -5, 15, -5}));
+        EXPECT_EQ(first.roundRecordCount(room), 1);
+    }
+    ServerStore second(4);
+    std::string error;
+    ASSERT_TRUE(second.open(path, "", error)) << error;
+    Statement s = second.database().prepare("SELECT state FROM private_rooms WHERE id = ?1");
+    s.bind(1, room);
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.text(0), "aborted");
+    EXPECT_EQ(second.roundRecordCount(room), 1);
+    std::remove(path.c_str());
+}
+
+TEST_F(ServerStoreTest, TheFirstNoticeIsSeededOnce)
+{
+    const std::vector<Notice> all = store.notices(-1);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].content, "welcome");
+    EXPECT_EQ(all[0].added.size(), 19u);
+}
+
+} // namespace
+} // namespace velmora::server
