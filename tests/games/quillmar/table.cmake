@@ -5,7 +5,7 @@ if(NOT TARGET velmora_quillmar_table)
 endif()
 
 velmora_test_suite(velmora_quillmar_table_tests
-    SOURCES GameTableLogicTest.cpp GameTableStationTest.cpp GameTableMovesTest.cpp GameTableRoomEventsTest.cpp
-    DEPS velmora_quillmar_table velmora_test_support
+    SOURCES GameTableLogicTest.cpp GameTableStationTest.cpp GameTableMovesTest.cpp GameTableRoomEventsTest.cpp GameTableEngineRoundTest.cpp
+    DEPS velmora_quillmar_table velmora_test_support velmora_server_game
     TSAN
     TIMEOUT 300)
