@@ -91,6 +91,8 @@ struct MSG_GP_S_GetRoomList
     std::uint32_t uNameID; // game name id
 };
 static_assert(sizeof(MSG_GP_S_GetRoomList) == 8);
+static_assert(offsetof(MSG_GP_S_GetRoomList, uKindID) == 0);
+static_assert(offsetof(MSG_GP_S_GetRoomList, uNameID) == 4);
 
 // The logged-in user's record, 1167 bytes: the body of a successful login reply, kept whole, and sent back whole by
 // the update of user details (115/2).
@@ -157,6 +159,9 @@ struct tagDL_GP_RoomListPeoCountStruct
     std::uint32_t uCount2; // second count
 };
 static_assert(sizeof(tagDL_GP_RoomListPeoCountStruct) == 12);
+static_assert(offsetof(tagDL_GP_RoomListPeoCountStruct, uID) == 0);
+static_assert(offsetof(tagDL_GP_RoomListPeoCountStruct, uCount) == 4);
+static_assert(offsetof(tagDL_GP_RoomListPeoCountStruct, uCount2) == 8);
 
 // Answer of the room password check, main 101 / assistant 6, 5 bytes.
 struct MSG_GP_S_C_CheckRoomPasswd
@@ -165,6 +170,8 @@ struct MSG_GP_S_C_CheckRoomPasswd
     std::uint32_t uRoomID; // room id
 };
 static_assert(sizeof(MSG_GP_S_C_CheckRoomPasswd) == 5);
+static_assert(offsetof(MSG_GP_S_C_CheckRoomPasswd, bRight) == 0);
+static_assert(offsetof(MSG_GP_S_C_CheckRoomPasswd, uRoomID) == 1);
 
 // A talk record: system news on the platform connection (103/1), chat on the room connection (150/4), 519 bytes.
 struct MSG_GR_RS_NormalTalk

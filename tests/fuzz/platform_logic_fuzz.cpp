@@ -3,15 +3,20 @@
 //
 // Input layout:
 //   byte 0        main id: one of 1, 99, 100, 101, 103, 119, 140, 150 (byte 0 mod 8) ...
-//   byte 1        ... unless bit 0 is set: then bytes 2-5 are the main id (little-endian), any value
+//   byte 1        ... unless bit 0 is set: then bytes 2-5 are the main id (little-endian), any value; bit 1: the
+//                 connection is then lost (onDisConnect); bit 2: a connect attempt then fails (onConnected)
 //   bytes 6-9     assistant id (little-endian)
 //   bytes 10-13   handle code (little-endian)
 //   bytes 14-     the body (cut to the 4096 bytes a record holds)
 //
-// Checked: no crash, hang, leak or undefined behaviour for any message; the stored tables only ever hold whole
-// records; the observers only see terminated texts.
+// Checked: no crash, hang, leak or undefined behaviour for any message; the stored tables never hold more records
+// than the body holds whole ones, and only the list of its own pair fills a table; the user's record, the online
+// count and the check code change only on a message of the right pair and size; the observers only see terminated
+// texts.
 
+#include "common/PlatformConfig.h"
 #include "network/QMSocketMessage.h"
+#include "network/QMSocketProtocolData.h"
 #include "platform/QMGameCreator.h"
 #include "platform/QMGamesInfoModule.h"
 #include "platform/QMPlatformGameList.h"
@@ -92,6 +97,14 @@ struct World
 
 constexpr std::uint32_t kMains[8] = {1, 99, 100, 101, 103, 119, 140, 150};
 
+// A broken rule of the session is a finding: stop here so that the fuzzer keeps the input.
+void require(bool rule)
+{
+    if (!rule) {
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -118,10 +131,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     record->status = QM::SocketStatus_Message;
-    QM::QMPlatformLogic::getInstance()->onSocketMessage(record);
 
-    // The tables keep whole records only; empty them so that memory stays bounded across runs.
-    QM::QMRoomInfoModule::getInstance()->clear();
-    QM::QMGamesInfoModule::getInstance()->clear();
+    QM::QMPlatformLogic* session = QM::QMPlatformLogic::getInstance();
+    QM::QMRoomInfoModule* rooms = QM::QMRoomInfoModule::getInstance();
+    QM::QMGamesInfoModule* games = QM::QMGamesInfoModule::getInstance();
+    QM::MSG_GP_R_LoginResult userBefore;
+    std::memcpy(&userBefore, &session->loginResult, sizeof userBefore);
+    const std::uint32_t onlineBefore = rooms->getOnlineUserCount();
+    const std::int32_t checkCodeBefore = QM::QMSocketProtocolData::PlatformCheckCode.load();
+
+    session->onSocketMessage(record);
+    if ((data[1] & 2) != 0) {
+        session->onDisConnect();
+    }
+    if ((data[1] & 4) != 0) {
+        session->onConnected(false, QM::SocketStatus_Error);
+    }
+
+    const std::uint8_t* body = data + 14;
+    const bool list = mainId == 101;
+    const std::uint32_t assistantId = head.bAssistantID;
+    // Tables start each input empty: whatever they hold came from this message.
+    const std::size_t wholeRooms = bodyLength >= 8 ? (bodyLength - 8) / sizeof(QM::tagComRoomInfo) : 0;
+    require(rooms->getRoomCount() <= (list && assistantId == 3 ? wholeRooms : 0));
+    require(games->getGameKindCount() <= (list && assistantId == 1 ? bodyLength / sizeof(QM::tagComKindInfo) : 0));
+    require(static_cast<std::size_t>(games->getGameNameCount()) <=
+            (list && assistantId == 2 ? bodyLength / sizeof(QM::tagComNameInfo) : 0));
+
+    const bool loginStored = mainId == 100 && (assistantId == 5 || assistantId == 6) && head.bHandleCode == 1 &&
+                             bodyLength == sizeof(QM::MSG_GP_R_LoginResult);
+    require(std::memcmp(&session->loginResult, loginStored ? body : reinterpret_cast<const std::uint8_t*>(&userBefore),
+                        sizeof userBefore) == 0);
+
+    const bool onlineStored = mainId == 119 && bodyLength == 4;
+    require(rooms->getOnlineUserCount() == (onlineStored ? readLe32(body) : onlineBefore));
+
+    const bool connectMessage = mainId == 1 && assistantId != 1 && assistantId != 2 && bodyLength == 8;
+    require(QM::QMSocketProtocolData::PlatformCheckCode.load() ==
+            (connectMessage
+                 ? QM::QMPlatformLogic::checkCodeOf(readLe32(body + 4), QM::getSecrectKey(), QM::getCheckDivisor())
+                 : checkCodeBefore));
+
+    // Empty the tables so that memory stays bounded across runs.
+    rooms->clear();
+    games->clear();
     return 0;
 }

@@ -95,6 +95,54 @@ TEST_F(PlatformLogicTest, TheEightByteConnectMessageSetsTheCheckCodeThatEveryMes
     EXPECT_EQ(sent->body, Bytes({'1', '2', '3', '4', '5', '6', '7', '8'}));
 }
 
+TEST_F(PlatformLogicTest, ConnectEmptiesTheRoomAndGameTablesButKeepsTheOnlineCount)
+{
+    QM::tagComRoomInfo room{};
+    room.uRoomID = 3;
+    QM::QMRoomInfoModule::getInstance()->addRoom(&room);
+    QM::QMRoomInfoModule::getInstance()->setOnlineUserCount(17);
+    QM::tagComKindInfo kind{};
+    kind.uKindID = 4;
+    QM::QMGamesInfoModule::getInstance()->addGameKind(&kind);
+    QM::tagComNameInfo name{};
+    name.uNameID = 5;
+    QM::QMGamesInfoModule::getInstance()->addGameName(&name);
+
+    open();
+    EXPECT_EQ(QM::QMRoomInfoModule::getInstance()->getRoomCount(), 0u);
+    EXPECT_EQ(QM::QMGamesInfoModule::getInstance()->getGameKindCount(), 0u);
+    EXPECT_EQ(QM::QMGamesInfoModule::getInstance()->getGameNameCount(), 0);
+    EXPECT_EQ(QM::QMRoomInfoModule::getInstance()->getOnlineUserCount(), 17u);
+    QM::QMRoomInfoModule::getInstance()->setOnlineUserCount(0);
+}
+
+TEST_F(PlatformLogicTest, TheCheckCodeOfTheLastConnectMessageLastsUntilTheNextOne)
+{
+    handshake();
+    session().close();
+    frames.runFrames(2);
+    open(); // a reconnect: the old code stays until the server's new connect message
+    EXPECT_EQ(QMSocketProtocolData::PlatformCheckCode.load(), kCheckCode);
+    EXPECT_FALSE(session().isConnect());
+    ASSERT_TRUE(peer.sendMessage(1, 0, 0, connectBody(kSeed + 7 * 5)));
+    ASSERT_TRUE(runUntilEvent("Connect(1)"));
+    EXPECT_EQ(QMSocketProtocolData::PlatformCheckCode.load(), kCheckCode + 5);
+}
+
+TEST_F(PlatformLogicTest, CloseDropsEverySelectorAndRaisesNoDisconnect)
+{
+    handshake();
+    session().addEventSelector(133, 0, [](QM::QMSocketMessage*) { return true; });
+    session().sendData(121, 21, nullptr, 0, [](QM::QMSocketMessage*) { return true; });
+    EXPECT_EQ(session().socketLogic().selectorCount(), 2u);
+    session().close();
+    EXPECT_EQ(session().socketLogic().selectorCount(), 0u);
+    EXPECT_FALSE(session().isConnect());
+    EXPECT_TRUE(peer.waitForClientClose());
+    frames.runFrames(3);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
 TEST_F(PlatformLogicTest, ARefusedConnectReportsAFailedConnectAndStaysDisconnected)
 {
     peer.closeListener();
@@ -526,6 +574,20 @@ TEST_F(PlatformLogicTest, HeartbeatsCarryTheCheckCodeAndSixUnansweredCloseTheCon
     EXPECT_FALSE(session().isConnect());
     EXPECT_EQ(session().missedHeartbeats(), 0);
     EXPECT_TRUE(peer.waitForClientClose());
+}
+
+TEST_F(PlatformLogicTest, HeartbeatsBeforeTheHandshakeSendAndCountNothing)
+{
+    open(); // connected, but the connect message has not come
+    for (int i = 0; i < QMPlatformLogic::kMaxMissedHeartbeats + 1; ++i) {
+        session().heartBeat(1.0f);
+    }
+    EXPECT_EQ(session().missedHeartbeats(), 0);
+    EXPECT_TRUE(peer.silentFor(100ms));
+    // The connection stays: only unanswered heartbeats close it.
+    ASSERT_TRUE(peer.sendMessage(1, 0, 0, connectBody(kSeed)));
+    ASSERT_TRUE(runUntilEvent("Connect(1)"));
+    EXPECT_TRUE(session().isConnect());
 }
 
 // ---- Observers -------------------------------------------------------------------------------------------------
