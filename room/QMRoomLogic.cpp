@@ -122,9 +122,13 @@ bool QMRoomLogic::connect(const std::string& address, int port)
     }
     serverAddress_ = resolved.front();
     serverPort_ = port;
-    if (socket_->connected() || connected_) {
+    // An earlier connection, or an attempt still under way, would make the open request a no-op: its late connect
+    // message would then start this room's login on the other server.
+    if (socket_->connected() || connected_ || socket_->connection().hasReader()) {
         close();
     }
+    // The old server's check code is no use on this connection; nothing leaves before its own connect message.
+    QMSocketProtocolData::GameCheckCode.store(QMSocketProtocolData::kNoCheckCode);
     return socket_->openWithIp(serverAddress_, port);
 }
 

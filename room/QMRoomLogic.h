@@ -70,8 +70,10 @@ public:
     // Resolves `address` (a numeric address resolves to itself) and opens the connection to its first IP address.
     // Returns the connection's answer to the open request; the outcome arrives later as I_R_M_Connect. An address
     // that resolves to nothing opens nothing: the room observers hear I_R_M_Connect(false) at once and the result is
-    // false. A connection that is still open (to this or another room server) is closed first, because an open
-    // connection would ignore the request and no connect message — and so no room login — would ever follow.
+    // false. A connection that is still open or still connecting (to this or another room server) is closed first:
+    // it would make the open request a no-op, and its connect message would start the room login on the wrong
+    // server or never come. GameCheckCode goes back to -1, so nothing is sent until this connection's connect
+    // message has set it.
     bool connect(const std::string& address, int port);
     // Clears the connected flag and ends the connection (every selector goes with it); no I_R_M_DisConnect follows.
     // The logged-in flag stays as it is until a disconnect.

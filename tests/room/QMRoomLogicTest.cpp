@@ -1,5 +1,6 @@
 #include "room/QMRoomLogic.h"
 
+#include "network/QMSocketMessage.h"
 #include "platform/QMGameTableUsersData.h"
 #include "platform/QMRoomSessionLink.h"
 #include "tests/room/RoomTestSupport.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,51 @@ TEST_F(RoomSession, ConnectWhileConnectedClosesFirstSoTheNewServerSpeaksAgain)
     ASSERT_TRUE(second.sendMessage(1, 2, 0, connectBody(77)));
     ASSERT_TRUE(frames.runUntil([&] { return roomObserver.connects == 2; }));
     EXPECT_TRUE(peer.waitForClientClose());
+}
+
+// The next message a peer got that is not a probe answer or a heartbeat.
+std::optional<ScriptedPeer::Message> nextFrom(ScriptedPeer& p)
+{
+    for (;;) {
+        auto m = p.readMessage();
+        if (!m || m->head.bMainID != 1) {
+            return m;
+        }
+    }
+}
+
+TEST_F(RoomSession, ConnectToAnotherServerForgetsTheOldCheckCodeUntilItsConnectMessage)
+{
+    connectSession(0x9E3779B9u);
+    ScriptedPeer second;
+    ASSERT_TRUE(session->connect(second.address(), second.port()));
+    EXPECT_EQ(QM::QMSocketProtocolData::GameCheckCode.load(), -1);
+    ASSERT_TRUE(second.accept());
+    ASSERT_TRUE(frames.runUntil([&] { return session->socketLogic().connected(); }));
+    EXPECT_EQ(session->login(1), 0) << "nothing is built before this server's connect message";
+
+    ASSERT_TRUE(second.sendMessage(1, 2, 0, connectBody(77)));
+    ASSERT_TRUE(frames.runUntil([&] { return roomObserver.connects == 2; }));
+    EXPECT_EQ(QM::QMSocketProtocolData::GameCheckCode.load(), expectedCheckCode(77));
+    session->login(5);
+    auto sent = nextFrom(second);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->head.bMainID, 100u);
+    EXPECT_EQ(recordFrom<QM::MSG_GR_S_RoomLogon>(sent->body).uNameID, 5u) << "the login of value 1 never left";
+    EXPECT_EQ(static_cast<std::int32_t>(sent->head.bCheckCode), expectedCheckCode(77));
+}
+
+TEST_F(RoomSession, ConnectWhileAnEarlierAttemptIsUnderWayGivesThatAttemptUp)
+{
+    ScriptedPeer second;
+    // Back to back: the first attempt has not connected yet, or has only just done so.
+    ASSERT_TRUE(session->connect(peer.address(), peer.port()));
+    ASSERT_TRUE(session->connect(second.address(), second.port()));
+    ASSERT_TRUE(second.accept()) << "the second server is dialled";
+    ASSERT_TRUE(second.sendMessage(1, 2, 0, connectBody(77)));
+    ASSERT_TRUE(frames.runUntil([&] { return roomObserver.connects == 1; }));
+    EXPECT_EQ(session->serverPort(), second.port());
+    EXPECT_EQ(QM::QMSocketProtocolData::GameCheckCode.load(), expectedCheckCode(77));
 }
 
 TEST_F(RoomSession, LostConnectionTellsRoomObserversBeforeGameObserversAndClearsBothFlags)
@@ -321,6 +368,40 @@ TEST_F(RoomSession, StandUpMovesTheUserOffTheDeskAndTellsGameBeforeRoom)
     EXPECT_EQ(+user(7)->userState, QM::USER_STATE_STAND);
 }
 
+TEST_F(RoomSession, PlayersStandUpCopiesTheAnswerIntoTheOwnRecordAndSetsThePasswordBit)
+{
+    connectSession();
+    addUser(makeUser(kMe, 4, 1, QM::USER_STATE_SIT));
+    session->ownUser().deskNo = 4;
+    session->ownUser().deskStation = 1;
+    session->ownUser().userState = QM::USER_STATE_SIT;
+    deliver(102, 1, 50, sitBody(kMe, 6, 2, QM::USER_STATE_STAND, 1));
+    EXPECT_TRUE(session->isDeskPassword(6));
+    EXPECT_EQ(+session->ownUser().deskNo, 6);
+    EXPECT_EQ(+session->ownUser().deskStation, 2);
+    EXPECT_EQ(+session->ownUser().userState, QM::USER_STATE_STAND);
+    EXPECT_EQ(+user(kMe)->deskNo, 255) << "the table record leaves the desk whatever the answer says";
+    EXPECT_EQ(+user(kMe)->deskStation, 255);
+
+    deliver(102, 3, 50, sitBody(kMe, 6, 2, QM::USER_STATE_STAND, 0));
+    EXPECT_FALSE(session->isDeskPassword(6)) << "a lock flag of 0 clears the bit";
+}
+
+TEST_F(RoomSession, StandUpWithAShortBodyIsIgnoredAndOneForAStrangerCarriesNoRecord)
+{
+    connectSession();
+    addUser(makeUser(7, 4, 1, QM::USER_STATE_SIT));
+    Bytes shortAnswer = sitBody(7, 4, 1, QM::USER_STATE_STAND, 1);
+    shortAnswer.pop_back();
+    deliver(102, 1, 50, shortAnswer);
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(+user(7)->deskNo, 4);
+    EXPECT_FALSE(session->isDeskPassword(4));
+
+    deliver(102, 3, 50, sitBody(77, 4, 1, QM::USER_STATE_STAND));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserUp(77,4,1,null)", "room:UserUp(77,4,1,null)"}));
+}
+
 TEST_F(RoomSession, RefusedStandUpIsASitErrorAndChangesNoRecord)
 {
     connectSession();
@@ -350,6 +431,20 @@ TEST_F(RoomSession, CutMarksTheUserAndTellsGameBeforeRoom)
     deliver(102, 7, 0, bytesOf(cut));
     EXPECT_EQ(+user(7)->userState, QM::USER_STATE_CUT);
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserCut(7,4,1)", "room:UserCut(7,4,1)"}));
+}
+
+TEST_F(RoomSession, CutOfAUserOutsideTheTableStillReachesTheObserversAndAShortOneIsIgnored)
+{
+    connectSession();
+    auto cut = zeroed<QM::MSG_GR_R_UserCut>();
+    cut.dwUserID = 77;
+    cut.bDeskNO = 2;
+    cut.bDeskStation = 3;
+    Bytes shortCut = bytesOf(cut);
+    shortCut.pop_back();
+    deliver(102, 7, 0, shortCut);
+    deliver(102, 7, 0, bytesOf(cut));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserCut(77,2,3)", "room:UserCut(77,2,3)"}));
 }
 
 TEST_F(RoomSession, UserLeftShowsTheStoredRecordToRoomObserversOnlyThenRemovesIt)
@@ -638,6 +733,34 @@ TEST_F(RoomSession, BankNoticeMovesTheAmountBetweenHandAndBankOfTheTableRecordOn
     EXPECT_TRUE(log.events.empty());
 }
 
+TEST_F(RoomSession, NoticesForAUserOutsideTheTableOrOfTheWrongSizeChangeNothing)
+{
+    connectSession();
+    addUser(makeUser(7));
+    auto update = zeroed<QM::MSG_GR_R_InstantUpdate>();
+    update.dwUserID = kMe; // the player, but not in the table
+    update.dwMoney = 40;
+    deliver(103, 10, 0, bytesOf(update));
+    update.dwUserID = 7;
+    Bytes shortUpdate = bytesOf(update);
+    shortUpdate.pop_back();
+    deliver(103, 10, 0, shortUpdate);
+    auto notice = zeroed<QM::MSG_GR_R_BankNotice>();
+    notice.dwUserID = 7;
+    notice.iMoney = 300;
+    Bytes shortNotice = bytesOf(notice);
+    shortNotice.pop_back();
+    deliver(107, 3, 0, shortNotice);
+    notice.dwUserID = kMe;
+    deliver(107, 3, 0, bytesOf(notice));
+    deliver(103, 6, 0, pointDelta(kMe, 5, 5));
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(+user(7)->money, 0);
+    EXPECT_EQ(+user(7)->bankMoney, 0);
+    EXPECT_EQ(+session->ownUser().money, 0);
+    EXPECT_EQ(+QM::QMPlatformLogic::getInstance()->loginResult.money, 5000);
+}
+
 // ---- Contests -------------------------------------------------------------------------------------------------
 
 Bytes contestChange(std::int32_t id)
@@ -664,6 +787,19 @@ TEST_F(RoomSession, ContestChangeUpdatesTheRecordAndTellsGameObserversOnlyForThe
     EXPECT_EQ(+user(7)->contestValue4, 14);
     deliver(103, 17, 0, contestChange(kMe));
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserContest(1001)"}));
+}
+
+TEST_F(RoomSession, ContestChangeOutsideTheTableOrOfTheWrongSizeRaisesNothing)
+{
+    connectSession();
+    deliver(103, 17, 0, contestChange(kMe)); // the player, but not in the table
+    addUser(makeUser(kMe));
+    Bytes shortChange = contestChange(kMe);
+    shortChange.pop_back();
+    deliver(103, 17, 0, shortChange);
+    deliver(103, 23, 0, shortChange);
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(+user(kMe)->contestRank, 0);
 }
 
 TEST_F(RoomSession, ContestInitialValuesSetRankAndTheLastTwoValuesOnly)
@@ -829,8 +965,31 @@ TEST_F(RoomSession, MessagesWithoutARowAreIgnored)
     EXPECT_EQ(+user(7)->deskNo, 1);
 }
 
+TEST_F(RoomSession, EveryRoutedMessageIsLoggedByIdsButAProbeIsNot)
+{
+    connectSession();
+    velmora::test::LogCapture capture;
+    deliver(115, 3, 1);
+    EXPECT_TRUE(capture.contains("==========mainid:115, assistid:3=========="));
+
+    // A probe is answered by the reader and never queued; handed to the session anyway, it leaves no trace.
+    QM::QMSocketMessage* probe = QM::QMSocketMessage::getMessage();
+    ASSERT_NE(probe, nullptr);
+    QM::tagNetMessageHead head{};
+    head.uTotalSize = 20;
+    head.bMainID = 1;
+    head.bAssistantID = 1;
+    ASSERT_TRUE(probe->setMessage(head, nullptr, 0));
+    probe->status = QM::SocketStatus_Message;
+    session->onSocketMessage(probe);
+    QM::QMSocketMessage::releaseMessage(probe);
+    EXPECT_FALSE(capture.contains("mainid:1,"));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"room:LockDesk(3)"}));
+}
+
 // ---- Observers ------------------------------------------------------------------------------------------------
 
+// Both orders of the set: the victim is called before the remover or not at all.
 TEST_F(RoomSession, AnObserverRemovedDuringADispatchIsNotCalledAndOneAddedIsCalledFromTheNextOn)
 {
     connectSession();
@@ -839,27 +998,36 @@ TEST_F(RoomSession, AnObserverRemovedDuringADispatchIsNotCalledAndOneAddedIsCall
         QM::QMRoomLogic* s = nullptr;
         QM::IRoomMessageDelegate* victim = nullptr;
         QM::IRoomMessageDelegate* newcomer = nullptr;
+        bool victimCalledFirst = false;
+        const EventLog* victimLog = nullptr;
         void I_R_M_LockDesk(unsigned char) override
         {
+            if (victim == nullptr) {
+                return;
+            }
+            victimCalledFirst = !victimLog->events.empty();
             s->removeRoomObserver(victim);
             s->addRoomObserver(newcomer);
+            victim = nullptr;
         }
     };
-    EventLog other;
-    RecordingRoomObserver victim(other), newcomer(other);
+    EventLog victimLog, newcomerLog;
+    RecordingRoomObserver victim(victimLog), newcomer(newcomerLog);
     session->removeRoomObserver(&roomObserver);
     Remover remover;
     remover.s = session;
     remover.victim = &victim;
     remover.newcomer = &newcomer;
+    remover.victimLog = &victimLog;
     session->addRoomObserver(&victim);
     session->addRoomObserver(&remover);
-    // Which of the two is called first is the set's own order: the victim is called only if it came first.
     deliver(115, 1, 1, {});
-    const std::size_t first = other.events.size();
-    EXPECT_LE(first, 1u);
+    EXPECT_EQ(victimLog.events.size(), remover.victimCalledFirst ? 1u : 0u)
+        << "removed before its turn: not called for the rest of the event";
+    EXPECT_TRUE(newcomerLog.events.empty()) << "added during the event: not called for it";
     deliver(115, 2, 1, {});
-    EXPECT_EQ(other.events.size(), first + 1) << "only the newcomer hears the second lock";
+    EXPECT_EQ(victimLog.events.size(), remover.victimCalledFirst ? 1u : 0u);
+    EXPECT_EQ(newcomerLog.events, (std::vector<std::string>{"room:LockDesk(2)"}));
     session->removeRoomObserver(&remover);
     session->removeRoomObserver(&newcomer);
 }
