@@ -232,6 +232,16 @@ TEST_F(GameLogicBase, MappingIsTheIdentityUntilThePlayerIsFound)
     EXPECT_TRUE(logic->getUserIsBoy(0)) << "an empty seat counts as a boy";
 }
 
+TEST_F(GameLogicBase, WithPlayerCountMinusOneThePlayersSeatComesFromItsRecord)
+{
+    addUser(makeUser(kMe, kDesk, 2, QM::USER_STATE_SIT));
+    addUser(makeUser(600, kDesk, 0, QM::USER_STATE_SIT));
+    auto logic = makeLogic(-1);
+    EXPECT_EQ(logic->getMySeatNo(), 2);
+    EXPECT_EQ(logic->getSeatOffset(), 0) << "no seat is walked, so no offset";
+    EXPECT_FALSE(logic->isSeatTaken(0));
+}
+
 struct NeighbourCase
 {
     unsigned char from;
@@ -515,6 +525,17 @@ TEST_F(GameLogicBase, StandUpClearsTheSeatAndThePlayerHasNoSeatWhenItsHookRuns)
     EXPECT_EQ(logic->hooks.size(), 2u) << "the logic's desk is none now";
 }
 
+TEST_F(GameLogicBase, StandUpOfAWatcherOrAtAnotherDeskIsIgnored)
+{
+    seatFour(1);
+    auto logic = makeLogic();
+    deliver(102, 1, 50, sitBody(502, kDesk, 2, QM::USER_STATE_WATCH));
+    deliver(102, 1, 50, sitBody(503, kDesk + 1, 3, QM::USER_STATE_STAND));
+    EXPECT_TRUE(logic->hooks.empty());
+    EXPECT_TRUE(logic->isSeatTaken(2));
+    EXPECT_TRUE(logic->isSeatTaken(3));
+}
+
 TEST_F(GameLogicBase, AfterAResetThePlayersStandUpMovesToTheFullestDeskWithRoomInAutoDeskRooms)
 {
     auto room = zeroed<QM::tagComRoomInfo>();
@@ -540,6 +561,15 @@ TEST_F(GameLogicBase, AfterAResetThePlayersStandUpMovesToTheFullestDeskWithRoomI
     EXPECT_EQ(sent[1].head.bAssistantID, 2u);
     EXPECT_EQ(sent[1].body[0], 2);
     EXPECT_EQ(sent[1].body[1], 3);
+
+    // Seated there: with the reset flag the new desk's users are loaded, and the seat mapping follows.
+    deliver(102, 2, 50, sitBody(kMe, 2, 3, QM::USER_STATE_SIT));
+    EXPECT_EQ(logic->getMySeatNo(), 3);
+    EXPECT_EQ(logic->getSeatOffset(), -3);
+    EXPECT_EQ(logic->logicToViewSeatNo(3), 0);
+    EXPECT_TRUE(logic->isSeatTaken(0));
+    EXPECT_TRUE(logic->isSeatTaken(2));
+    EXPECT_EQ(logic->hooks.back(), "sit(1001,3)");
 }
 
 TEST_F(GameLogicBase, AfterAResetWithNoDeskWithRoomTheResetFails)

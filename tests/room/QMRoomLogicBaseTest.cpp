@@ -473,6 +473,16 @@ TEST_F(DeskLogic, SitsWithTheDeskPasswordAsTypedAndReportsWithTheRealRoomId)
     EXPECT_EQ(deskOwner.calls,
               (std::vector<std::string>{"count", "sit(1,坐下成功,42,2,1)", "count",
                                         "sit(0,坐下此位置失败,下次动作快一点喔!,42,255,255)", "lock(3)", "unlock(3)"}));
+
+    // The player's answer without a seat, or for a user outside the table, says nothing; comings and goings do.
+    deskOwner.calls.clear();
+    deliver(102, 2, 50, sitBody(kMe, 2, 255, QM::USER_STATE_SIT));
+    deliver(102, 2, 50, sitBody(4242, 2, 3, QM::USER_STATE_SIT));
+    deliver(102, 5, 0, bytesOf(makeUser(12)));
+    auto left = zeroed<QM::MSG_GR_R_UserLeft>();
+    left.dwUserID = 12;
+    deliver(102, 6, 0, bytesOf(left));
+    EXPECT_EQ(deskOwner.calls, (std::vector<std::string>{"come(12)", "left(12)"}));
     desk.stop();
 }
 
