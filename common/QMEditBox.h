@@ -6,8 +6,9 @@
 // input single-line, and `delegate` is told of editing. The box is added to the field's parent at the field's
 // z-order; the caller hides the field.
 //
-// Password mode: setPasswordEnabled(true) hides the text; false selects the all-capitals input flag (as the
-// original screens do for account names).
+// Password mode: setPasswordEnabled(true) hides the text (one star per character); false selects the all-capitals
+// input flag, which an on-screen keyboard takes as a hint to start in capitals. What the player types is kept as
+// typed (account names are case-sensitive).
 //
 // Lifetime: the delegate is not owned and must outlive the box (the screen that owns the box is its delegate).
 // Thread safety: UI thread only.

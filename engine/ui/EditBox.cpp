@@ -1,7 +1,5 @@
 #include "engine/ui/EditBox.h"
 
-#include <cctype>
-
 namespace engine::ui {
 
 Ptr<EditBox> EditBox::create(const Size& size)
@@ -15,25 +13,6 @@ void EditBox::setInputFlag(InputFlag flag)
 {
     inputFlag_ = flag;
     setPasswordEnabled(flag == InputFlag::PASSWORD);
-}
-
-std::string EditBox::filterInput(const std::string& utf8) const
-{
-    std::string out = utf8;
-    if (inputFlag_ == InputFlag::INITIAL_CAPS_ALL_CHARACTERS) {
-        for (char& c : out) {
-            if (static_cast<unsigned char>(c) < 0x80) {
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            }
-        }
-    } else if (inputFlag_ == InputFlag::LOWERCASE_ALL_CHARACTERS) {
-        for (char& c : out) {
-            if (static_cast<unsigned char>(c) < 0x80) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-        }
-    }
-    return out;
 }
 
 void EditBox::onAttached()

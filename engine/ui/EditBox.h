@@ -3,6 +3,11 @@
 // key type and a delegate told when editing begins, when the text changes, when the return key is pressed and when
 // editing ends. Single-line.
 //
+// The input mode, the return key type and every input flag except PASSWORD are hints for an on-screen keyboard (a
+// phone's keyboard starts in capitals for INITIAL_CAPS_ALL_CHARACTERS); they never change what is typed. Account
+// names are case-sensitive on the server, so a box that turned "player01" into "PLAYER01" could not log that
+// player in.
+//
 // Lifetime: the delegate is not owned and must outlive the box (or be cleared with setDelegate(nullptr)).
 // Thread safety: UI thread only.
 
@@ -61,7 +66,7 @@ public:
     const std::string& getText() const { return getString(); }
     void setInputMode(InputMode mode) { inputMode_ = mode; }
     InputMode getInputMode() const { return inputMode_; }
-    // PASSWORD shows stars; INITIAL_CAPS_ALL_CHARACTERS turns typed letters into capitals.
+    // PASSWORD shows one star per character; the other flags are keyboard hints only (see above).
     void setInputFlag(InputFlag flag);
     InputFlag getInputFlag() const { return inputFlag_; }
     void setReturnType(KeyboardReturnType type) { returnType_ = type; }
@@ -76,7 +81,6 @@ protected:
     void onDetached() override;
     void onTextChanged(bool inserted) override;
     void onReturn() override;
-    std::string filterInput(const std::string& utf8) const override;
 
 private:
     InputMode inputMode_ = InputMode::SINGLE_LINE;

@@ -135,7 +135,7 @@ bool TextEntry::isAttached() const
 void TextEntry::insertText(const std::string& utf8)
 {
     std::string add;
-    for (char c : filterInput(utf8)) {
+    for (char c : utf8) {
         if (c != '\n' && c != '\r') {
             add.push_back(c);
         }

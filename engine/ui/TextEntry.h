@@ -68,8 +68,6 @@ protected:
     virtual void onDetached() {}
     virtual void onTextChanged(bool inserted) { (void)inserted; }
     virtual void onReturn() {}
-    // Changes typed text before it is inserted (an edit box's capitals).
-    virtual std::string filterInput(const std::string& utf8) const { return utf8; }
 
     void refresh();
 

@@ -133,16 +133,34 @@ TEST_F(UiBlocksTest, EditBoxTakesTheFieldsPlaceLookAndLimit)
     EXPECT_EQ(box->getReturnType(), engine::ui::EditBox::KeyboardReturnType::DONE);
     field->setVisible(false);
 
+    EXPECT_FALSE(box->isPasswordEnabled());
+    EXPECT_EQ(box->getInputFlag(), engine::ui::EditBox::InputFlag::INITIAL_CAPS_ALL_CHARACTERS);
+
     app->tap(box.get());
     app->typeText("abc账号");
-    EXPECT_EQ(box->getString(), "ABC账号") << "not a password box: capitals for every character";
+    EXPECT_EQ(box->getString(), "abc账号") << "the capitals flag is a keyboard hint: the text stays as typed";
     EXPECT_EQ(box->getStringLength(), 9u) << "bytes";
+    app->typeText("0123456789");
+    EXPECT_EQ(box->getString(), "abc账号0123456") << "the field's limit of 12 characters holds";
     box->setPasswordEnabled(true);
     EXPECT_TRUE(box->isPasswordEnabled());
+    EXPECT_EQ(box->getShownText(), "************");
     app->pressReturn();
     EXPECT_EQ(delegate.returns, 1);
     box->setDelegate(nullptr);
     EXPECT_FALSE(QMEditBox::createEditBox(nullptr, &delegate));
+
+    // A field in password mode gives a password box; one without a limit gives a box without one.
+    auto secret = engine::ui::TextField::create("请输入密码", "", 24);
+    secret->setPasswordEnabled(true);
+    panel->addChild(secret);
+    auto secretBox = QMEditBox::createEditBox(secret.get(), &delegate);
+    EXPECT_TRUE(secretBox->isPasswordEnabled());
+    EXPECT_EQ(secretBox->getMaxLength(), 0);
+    secretBox->setString("pw12");
+    EXPECT_EQ(secretBox->getShownText(), "****");
+    EXPECT_EQ(secretBox->getString(), "pw12");
+    secretBox->setDelegate(nullptr);
 }
 
 TEST_F(UiBlocksTest, TextSpriteLaysItsLabelOutAndPulses)

@@ -197,25 +197,32 @@ public:
     std::vector<std::string> log;
 };
 
-TEST_F(WidgetsTest, EditBoxTellsItsDelegateAndAppliesItsInputFlag)
+TEST_F(WidgetsTest, EditBoxTellsItsDelegateAndKeepsTheTextAsTyped)
 {
     RecordingDelegate delegate;
     auto box = EditBox::create({300, 40});
     box->setPosition(400, 300);
     box->setDelegate(&delegate);
+    // A keyboard hint: an account name typed in small letters stays in small letters.
     box->setInputFlag(EditBox::InputFlag::INITIAL_CAPS_ALL_CHARACTERS);
     box->setMaxLength(5);
     scene->addChild(box);
     app.tap({400, 300});
     app.typeText("ab");
-    app.typeText("cdef");
+    app.typeText("cDef");
     app.pressReturn();
-    EXPECT_EQ(box->getText(), "ABCDE");
-    EXPECT_EQ(delegate.log, (std::vector<std::string>{"begin", "changed:AB", "changed:ABCDE", "return:ABCDE", "end"}));
+    EXPECT_EQ(box->getText(), "abcDe");
+    EXPECT_EQ(box->getShownText(), "abcDe");
+    EXPECT_EQ(delegate.log, (std::vector<std::string>{"begin", "changed:ab", "changed:abcDe", "return:abcDe", "end"}));
     app.typeText("x"); // the return key ended the editing
-    EXPECT_EQ(box->getText(), "ABCDE");
+    EXPECT_EQ(box->getText(), "abcDe");
     box->setInputFlag(EditBox::InputFlag::PASSWORD);
     EXPECT_TRUE(box->isPasswordEnabled());
+    EXPECT_EQ(box->getShownText(), "*****");
+    EXPECT_EQ(box->getText(), "abcDe");
+    box->setInputFlag(EditBox::InputFlag::SENSITIVE);
+    EXPECT_FALSE(box->isPasswordEnabled());
+    EXPECT_EQ(box->getShownText(), "abcDe");
     box->setDelegate(nullptr);
 }
 
