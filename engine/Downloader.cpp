@@ -17,9 +17,11 @@ bool Downloader::start(const std::string& url, const std::string& path, const st
     request.timeoutSeconds = timeoutSeconds;
     // The handlers are looked up when they run, so a handler set after start() is used too. Both callbacks are
     // owned by the handle in running_, which this object owns: they never outlive it.
+    // Each handler runs from a copy: it may set another handler, or destroy this downloader (its screen closes).
     auto progress = [this, identifier](std::uint64_t received, std::uint64_t total) {
         if (onProgress_) {
-            onProgress_(identifier, received, total);
+            auto handler = onProgress_;
+            handler(identifier, received, total);
         }
     };
     auto done = [this, identifier, path](const HttpResponse& response) {
@@ -32,10 +34,12 @@ bool Downloader::start(const std::string& url, const std::string& path, const st
         }
         if (response.succeeded) {
             if (onSuccess_) {
-                onSuccess_(identifier, path);
+                auto handler = onSuccess_;
+                handler(identifier, path);
             }
         } else if (onError_) {
-            onError_(identifier, response.error);
+            auto handler = onError_;
+            handler(identifier, response.error);
         }
     };
     running_[identifier] = client_.download(std::move(request), path, std::move(progress), std::move(done));

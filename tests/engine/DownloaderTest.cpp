@@ -213,6 +213,22 @@ TEST_F(DownloaderTest, DestroyedDownloaderCallsNoHandlerAndLeavesNoFile)
     EXPECT_TRUE(dir.entries().empty()) << "the temporary file goes with the cancelled transfer";
 }
 
+// The screen that owns a downloader may close (and destroy it) from inside a handler.
+TEST_F(DownloaderTest, HandlerMayDestroyItsOwnDownloader)
+{
+    auto owned = std::make_unique<Downloader>(client);
+    const std::string note = "the owning screen closed after "; // longer than a short string: on the heap
+    std::string seen;
+    owned->setSuccessHandler([&owned, &seen, note](const std::string& id, const std::string&) {
+        owned.reset();
+        seen = note + id; // the handler's own captures are still valid here
+    });
+    ASSERT_TRUE(owned->start(server.url("/chunked"), dir.file("c.bin"), "c"));
+    finish();
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(seen, note + "c");
+}
+
 TEST_F(DownloaderTest, CancelledDownloadCanStartAgainUnderTheSameIdentifier)
 {
     ASSERT_TRUE(downloader.start(server.url("/package.apk"), dir.file("a.apk"), "download"));
