@@ -188,6 +188,33 @@ TEST_F(QMHttpRequestTest, AnswersArriveOnlyWhenFramesRun)
     sender->removeObserver(&o);
 }
 
+TEST_F(QMHttpRequestTest, GetIgnoresItsParamsAndAnEmptyPostSendsNoBody)
+{
+    Observer o;
+    sender->addObserver(&o);
+    sender->request("get", QMHttpRequest::GET, server.url("/a?Type=GetSystemMsg"), "uid=7&secret=1");
+    deliverAll();
+    sender->request("empty", QMHttpRequest::POST, server.url("/echo"), "");
+    deliverAll();
+    sender->request("form", QMHttpRequest::POST, server.url("/echo"), "type=GetUserProps&uid=42");
+    deliverAll();
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, "/a?Type=GetSystemMsg") << "the address is sent as given";
+    EXPECT_EQ(seen[0].body, "");
+    EXPECT_EQ(seen[1].method, "POST");
+    EXPECT_EQ(seen[1].body, "");
+    EXPECT_TRUE(seen[1].contentLength.empty() || seen[1].contentLength == "0") << seen[1].contentLength;
+    EXPECT_EQ(seen[2].body, "type=GetUserProps&uid=42");
+    EXPECT_EQ(seen[2].contentType, "application/x-www-form-urlencoded");
+    ASSERT_EQ(o.answers.size(), 3u);
+    EXPECT_EQ(o.answers[1].name, "empty");
+    EXPECT_EQ(o.answers[1].data, "");
+    EXPECT_EQ(o.answers[2].data, "type=GetUserProps&uid=42");
+    sender->removeObserver(&o);
+}
+
 TEST_F(QMHttpRequestTest, DestroyingTheSenderDropsAnswersInFlight)
 {
     Observer o;
