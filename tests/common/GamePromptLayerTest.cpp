@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "common/QMConverCode.h"
 #include "engine/Director.h"
+#include "engine/LayerColor.h"
 
 namespace {
 
@@ -39,6 +40,19 @@ TEST_F(GamePromptLayerTest, ShowsOnTheRunningSceneWithItsTagTextAndOneButton)
     EXPECT_FALSE(prompt->getChild("Button_cancel")->isVisible());
     EXPECT_FLOAT_EQ(prompt->getChild("Panel_1")->getScale(), 1.0f);
     EXPECT_EQ(prompt->getChild("Panel_1")->getPosition(), engine::Vec2(640, 400));
+    // The black shade of opacity 150 lies just below "Panel_Parent", over the whole screen.
+    engine::Node* parent = prompt->getChild("Panel_Parent");
+    engine::LayerColor* shade = nullptr;
+    for (const auto& sibling : parent->getParent()->getChildren()) {
+        if (auto* layer = dynamic_cast<engine::LayerColor*>(sibling.get())) {
+            shade = layer;
+        }
+    }
+    ASSERT_NE(shade, nullptr);
+    EXPECT_EQ(shade->getOpacity(), 150);
+    EXPECT_EQ(shade->getColor(), engine::Color3B(0, 0, 0));
+    EXPECT_LT(shade->getLocalZOrder(), parent->getLocalZOrder());
+    EXPECT_EQ(shade->getContentSize(), engine::Size(1280, 800));
 }
 
 struct PressCase
@@ -58,8 +72,20 @@ TEST_P(PromptButtons, AReleasedButtonClosesTheDialogThenCallsItsCallback)
     if (GetParam().canSelect) {
         prompt->setPromptCanSelect();
     }
+    // The dialog is already closing when its callback runs (a callback may show the next prompt).
+    GamePromptLayer* raw = prompt.get();
+    bool closingAtCall = false;
+    prompt->setCallBack([this, raw, &closingAtCall] {
+        log.push_back("confirm");
+        closingAtCall = raw->isClosing();
+    });
+    prompt->setCancelCallBack([this, raw, &closingAtCall] {
+        log.push_back("cancel");
+        closingAtCall = raw->isClosing();
+    });
     ASSERT_TRUE(app->tap(prompt->getChild(GetParam().button)));
     EXPECT_EQ(log, GetParam().calls);
+    EXPECT_TRUE(closingAtCall);
     EXPECT_TRUE(prompt->isClosing());
     EXPECT_EQ(sounds, std::vector<std::string>{"platform/sound/sound_close.mp3"});
     EXPECT_EQ(prompt->getParent(), scene.get()) << "still shrinking";
