@@ -211,6 +211,12 @@ void GalleryLayer::showLoading(float seconds)
     }
 }
 
+void GalleryLayer::fillSampleInput()
+{
+    account_->setString("player01");
+    secret_->setString("velmora8");
+}
+
 void GalleryLayer::editBoxReturn(engine::ui::EditBox* box)
 {
     const std::string shown = box == secret_.get() ? std::string(box->getText().size(), '*') : box->getText();

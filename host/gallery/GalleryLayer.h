@@ -29,6 +29,8 @@ public:
     void showQuestion();
     // The loading overlay, removed after `seconds` (0: stays).
     void showLoading(float seconds);
+    // Puts a sample account and password into the edit boxes (the password shows as stars), for screenshots.
+    void fillSampleInput();
 
     void editBoxReturn(engine::ui::EditBox* box) override;
     void onKeyReleased(engine::KeyCode key, engine::Event* event) override;

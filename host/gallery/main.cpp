@@ -114,6 +114,7 @@ int screenshot(const Options& options)
     if (!layer) {
         return kExitFailed;
     }
+    layer->fillSampleInput();
     if (options.show == "prompt") {
         layer->showPrompt();
     } else if (options.show == "question") {
