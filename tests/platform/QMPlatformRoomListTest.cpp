@@ -51,6 +51,11 @@ public:
     {
         calls.push_back("gameCount(" + std::to_string(nameId) + "," + std::to_string(count) + ")");
     }
+    void onPlatformDisConnectCallback(const std::string& message) override
+    {
+        calls.push_back("disconnect(" + message + ")");
+    }
+    void onPlatformNewsCallback(const std::string& message) override { calls.push_back("news(" + message + ")"); }
 };
 
 class PlatformRoomListTest : public platformtest::PlatformSessionTest
@@ -140,6 +145,25 @@ TEST_F(PlatformRoomListTest, TheGameListRequestAsksForTheListAndAnswersWithItsTe
     ASSERT_TRUE(peer.sendMessage(101, 4, 2, count));
     ASSERT_TRUE(runUntilCalls(2));
     EXPECT_EQ(screen.calls, (std::vector<std::string>{"games(1,获取游戏列表成功)", "gameCount(10100104,25)"}));
+}
+
+TEST_F(PlatformRoomListTest, EveryStartedRequestReportsNewsAndTheLostConnection)
+{
+    handshake();
+    rooms.start();
+    games.start();
+    Bytes news(18, 0);
+    const std::string gbk = "\xCD\xA3\xB7\xFE"; // 停服, GBK
+    news.insert(news.end(), gbk.begin(), gbk.end());
+    news.push_back(0);
+    ASSERT_TRUE(peer.sendMessage(103, 1, 0, news));
+    ASSERT_TRUE(runUntilCalls(2));
+    peer.close();
+    ASSERT_TRUE(runUntilCalls(4));
+    frames.runFrames(2);
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"news(停服)", "news(停服)", "disconnect(网络断开连接)",
+                                                      "disconnect(网络断开连接)"}));
+    EXPECT_FALSE(session().isConnect());
 }
 
 struct SitCase
