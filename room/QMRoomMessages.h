@@ -187,6 +187,7 @@ struct MSG_GR_S_UserSit
     char szPassword[61];       // the desk password as typed (at most 60 bytes); empty when the desk has none
 };
 static_assert(sizeof(MSG_GR_S_UserSit) == 63);
+static_assert(offsetof(MSG_GR_S_UserSit, bDeskStation) == 1);
 static_assert(offsetof(MSG_GR_S_UserSit, szPassword) == 2);
 
 // Agree (ready) notice, main 103 / assistant 3, 3 bytes.
@@ -197,6 +198,8 @@ struct tagMSG_GR_R_UserAgree
     std::uint8_t bAgreeGame;   // agree flag, passed on unread
 };
 static_assert(sizeof(tagMSG_GR_R_UserAgree) == 3);
+static_assert(offsetof(tagMSG_GR_R_UserAgree, bDeskStation) == 1);
+static_assert(offsetof(tagMSG_GR_R_UserAgree, bAgreeGame) == 2);
 
 // User cut notice, main 102 / assistant 7, 6 bytes.
 struct MSG_GR_R_UserCut
@@ -206,6 +209,8 @@ struct MSG_GR_R_UserCut
     std::uint8_t bDeskStation;
 };
 static_assert(sizeof(MSG_GR_R_UserCut) == 6);
+static_assert(offsetof(MSG_GR_R_UserCut, bDeskNO) == 4);
+static_assert(offsetof(MSG_GR_R_UserCut, bDeskStation) == 5);
 
 // User left notice, main 102 / assistant 6, 4 bytes.
 struct MSG_GR_R_UserLeft
@@ -222,6 +227,8 @@ struct MSG_GR_QueueSitEntry
     std::int32_t iContestValueB; // copied into contestValue4 of the user record
 };
 static_assert(sizeof(MSG_GR_QueueSitEntry) == 12);
+static_assert(offsetof(MSG_GR_QueueSitEntry, iContestValueA) == 4);
+static_assert(offsetof(MSG_GR_QueueSitEntry, iContestValueB) == 8);
 
 // Queue sit notice, main 102 / assistant 13, 40 bytes: the queue placed three players at one desk.
 struct MSG_GR_QueueUserSit
@@ -231,6 +238,8 @@ struct MSG_GR_QueueUserSit
 };
 static_assert(sizeof(MSG_GR_QueueUserSit) == 40);
 static_assert(offsetof(MSG_GR_QueueUserSit, entries) == 4);
+static_assert(offsetof(MSG_GR_QueueUserSit, entries[1]) == 16);
+static_assert(offsetof(MSG_GR_QueueUserSit, entries[2]) == 28);
 
 // The number of seats a queue sit fills.
 inline constexpr int kQueueSitSeats = 3;
@@ -284,6 +293,8 @@ struct MSG_GR_R_InstantUpdate
     std::int32_t dwMoney; // money delta
 };
 static_assert(sizeof(MSG_GR_R_InstantUpdate) == 12);
+static_assert(offsetof(MSG_GR_R_InstantUpdate, dwPoint) == 4);
+static_assert(offsetof(MSG_GR_R_InstantUpdate, dwMoney) == 8);
 
 // Bank notice, main 107 / assistants 2 and 3, 32 bytes.
 struct MSG_GR_R_BankNotice
@@ -412,6 +423,7 @@ struct MSG_GR_R_DismissVote
     std::uint8_t bDeskStation; // the voter's logical seat
 };
 static_assert(sizeof(MSG_GR_R_DismissVote) == 2);
+static_assert(offsetof(MSG_GR_R_DismissVote, bDeskStation) == 1);
 
 // Game info, main 150 / assistant 1 (received): the first 3 bytes are read; the game keeps them.
 struct tagMSG_GM_S_GameInfo
@@ -421,6 +433,8 @@ struct tagMSG_GM_S_GameInfo
     std::uint8_t bGameInfoC; // kept for the game
 };
 static_assert(sizeof(tagMSG_GM_S_GameInfo) == 3);
+static_assert(offsetof(tagMSG_GM_S_GameInfo, bGameInfoB) == 1);
+static_assert(offsetof(tagMSG_GM_S_GameInfo, bGameInfoC) == 2);
 
 // Game info request, main 150 / assistant 1 (sent), 1 byte: zero.
 inline constexpr std::size_t kGameInfoRequestBytes = 1;
