@@ -47,6 +47,11 @@ std::optional<Image> Image::decode(const std::uint8_t* data, std::size_t size)
     if (data == nullptr || size == 0) {
         return std::nullopt;
     }
+    // Only PNG and JPEG, and only of a size we are willing to hold, reach the codec (which allocates by the header).
+    const std::optional<Dimensions> dims = probeSize(data, size);
+    if (!dims || static_cast<std::size_t>(dims->width) * static_cast<std::size_t>(dims->height) > kMaxDecodedPixels) {
+        return std::nullopt;
+    }
     return Media::shared().imageCodec().decode(data, size);
 }
 

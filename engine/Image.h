@@ -30,7 +30,13 @@ struct Image
     Color4B pixel(int x, int y) const;
     void setPixel(int x, int y, Color4B c);
 
-    // Decodes PNG or JPEG data; none when the data is no picture this build can decode.
+    // Largest picture decode() accepts, in pixels (a 4096 × 4096 picture: 64 MiB of RGBA). Pictures also come from
+    // the web (head and prize pictures): a small file whose header claims a huge size must not make the decoder
+    // allocate gigabytes, so the size is read from the header and checked before the codec sees the data.
+    static constexpr std::size_t kMaxDecodedPixels = 4096u * 4096u;
+
+    // Decodes PNG or JPEG data; none when the data is no PNG or JPEG, its header claims more than kMaxDecodedPixels,
+    // or this build cannot decode it.
     static std::optional<Image> decode(const std::uint8_t* data, std::size_t size);
     // Width and height from a PNG or JPEG header, without decoding.
     struct Dimensions

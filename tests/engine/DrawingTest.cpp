@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/DrawNode.h"
 #include "engine/LayerColor.h"
+#include "engine/Media.h"
 #include "engine/ParticleSystem.h"
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
@@ -95,6 +96,86 @@ TEST_F(DrawingTest, BuiltInCodecReadsTheStoredPngsItWritesAndRefusesWhatItCannot
     auto compressed = bytes;
     compressed[8 + 25 + 8 + 2] = 0x03; // the first block's header: fixed Huffman
     EXPECT_FALSE(Image::decode(compressed.data(), compressed.size()));
+}
+
+// A codec that only counts what reaches it.
+class CountingCodec final : public engine::ImageCodec
+{
+public:
+    std::optional<Image> decode(const std::uint8_t*, std::size_t) override
+    {
+        ++calls;
+        return Image(1, 1);
+    }
+    bool encodePng(const Image&, std::vector<std::uint8_t>&) override { return false; }
+    int calls = 0;
+};
+
+std::vector<std::uint8_t> pngHeader(std::uint32_t w, std::uint32_t h)
+{
+    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t v : {w, h}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            b.push_back(static_cast<std::uint8_t>(v >> shift));
+        }
+    }
+    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    return b;
+}
+
+std::vector<std::uint8_t> jpegHeader(int w, int h)
+{
+    return {0xFF,
+            0xD8,
+            0xFF,
+            0xE0,
+            0x00,
+            0x04,
+            0x00,
+            0x00,
+            0xFF,
+            0xC2,
+            0x00,
+            0x11,
+            0x08,
+            static_cast<std::uint8_t>(h >> 8),
+            static_cast<std::uint8_t>(h),
+            static_cast<std::uint8_t>(w >> 8),
+            static_cast<std::uint8_t>(w),
+            0x03};
+}
+
+// Picture bytes from the web may claim any size: only PNG and JPEG headers within the pixel limit reach the decoder,
+// which would otherwise allocate by the header before it found the data short.
+TEST_F(DrawingTest, OnlyPngAndJpegWithinThePixelLimitReachTheCodec)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::uint8_t> bytes;
+        bool reaches;
+    };
+    const std::vector<Case> cases = {
+        {"png at the limit", pngHeader(4096, 4096), true},
+        {"png one row over", pngHeader(4096, 4097), false},
+        {"png wide and flat", pngHeader(16384, 1024), true},
+        {"png over a side", pngHeader(16385, 1), false},
+        {"jpeg small", jpegHeader(640, 480), true},
+        {"jpeg huge", jpegHeader(60000, 60000), false},
+        {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, false},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, false},
+    };
+    auto codec = std::make_shared<CountingCodec>();
+    engine::Media::shared().installImageCodec(codec);
+    for (const auto& c : cases) {
+        const int before = codec->calls;
+        const bool decoded = Image::decode(c.bytes.data(), c.bytes.size()).has_value();
+        EXPECT_EQ(codec->calls - before, c.reaches ? 1 : 0) << c.label;
+        EXPECT_EQ(decoded, c.reaches) << c.label;
+    }
+    EXPECT_FALSE(app.director().getTextureCache()->addImageData(jpegHeader(60000, 60000), "CustomHead/1.png"));
+    EXPECT_EQ(app.director().getTextureCache()->getTextureForKey("CustomHead/1.png"), nullptr);
+    engine::Media::shared().installImageCodec(engine::Media::builtinImageCodec());
 }
 
 TEST_F(DrawingTest, AtlasFramesAreCutFromTheirPictureAndFramesOutsideItAreRefused)
