@@ -145,6 +145,35 @@ TEST_F(RoomSession, ConnectWhileAnEarlierAttemptIsUnderWayGivesThatAttemptUp)
     EXPECT_EQ(QM::QMSocketProtocolData::GameCheckCode.load(), expectedCheckCode(77));
 }
 
+TEST_F(RoomSession, SendDataWithAHandlerTakesTheReplyOfItsPairAwayFromTheRoutingUntilRemoved)
+{
+    connectSession(555);
+    int taken = 0;
+    const std::uint8_t body[3] = {7, 8, 9};
+    EXPECT_EQ(session->sendData(115, 3, body, sizeof body,
+                                [&taken](QM::QMSocketMessage*) {
+                                    ++taken;
+                                    return true;
+                                }),
+              23);
+    auto sent = nextSent();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->head.bMainID, 115u);
+    EXPECT_EQ(sent->head.bAssistantID, 3u);
+    EXPECT_EQ(static_cast<std::int32_t>(sent->head.bCheckCode), expectedCheckCode(555));
+    EXPECT_EQ(sent->body, (Bytes{7, 8, 9}));
+
+    deliver(115, 3, 1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_TRUE(log.events.empty()) << "the handler took it: no lock";
+    EXPECT_FALSE(session->isDeskLocked(3));
+
+    session->removeEventSelector(115, 3);
+    deliver(115, 3, 1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"room:LockDesk(3)"}));
+}
+
 TEST_F(RoomSession, LostConnectionTellsRoomObserversBeforeGameObserversAndClearsBothFlags)
 {
     connectSession();
