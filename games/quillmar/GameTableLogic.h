@@ -25,8 +25,11 @@
 // deal is on (station 20) and answer bao-jing while it is asked. Every message that moves the table on ends the
 // offer, and so does the answer itself: a press that comes after a newer message, or a second press, sends nothing.
 //
-// Hands of other seats: the server sends each client only its own concealed cards (0 bytes for the others). Such
-// bytes stay in the flat hand lists as they came but never enter the columns; the counts follow every message.
+// Hands: each seat's flat list (bHandList) always holds exactly its count (bHandCount) of bytes, and its columns
+// exactly the list's real cards. The server sends each client only its own concealed cards (0 bytes for the others):
+// such bytes stay in the lists as they came but never enter the columns; a card a seat gives up that the list does
+// not name is one of those unknown bytes. Cards leave the list and the columns together, so a later rebuild of the
+// columns from the list (a shown card joining the hand) never brings back a card that left.
 //
 // Index of the implementation (GameTableLogic.cpp): construction and reset; helpers (seats, offer, hands, scores,
 // groups); game messages 50-67 and 201; the station record; the player's moves; room events.
