@@ -24,8 +24,16 @@ endif()
 
 add_library(velmora_asio INTERFACE)
 target_include_directories(velmora_asio SYSTEM INTERFACE ${VELMORA_ASIO_INCLUDE_DIR})
-target_compile_definitions(velmora_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio chooses between aligned_alloc and operator new by whether the C++ library's configuration header was read
+# before its own; which it is depends on each file's includes, and a mix frees memory the wrong way. One choice for
+# every file.
+target_compile_definitions(velmora_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(velmora_asio INTERFACE Threads::Threads)
+if(VELMORA_SANITIZE STREQUAL "thread")
+    # Asio's handler calls stand in fences, which ThreadSanitizer does not model (GCC refuses them with -Werror). Every
+    # hand-over between our threads goes through Asio's mutex-guarded queue, which the sanitizer does see.
+    target_compile_definitions(velmora_asio INTERFACE ASIO_DISABLE_FENCED_BLOCK)
+endif()
 
 velmora_library(server_core
     SOURCES

@@ -122,7 +122,7 @@ Sha256::Digest PasswordHash::hmacSha256(std::string_view key, std::string_view m
     if (key.size() > 64) {
         const Sha256::Digest d = Sha256::of(key);
         std::memcpy(k, d.data(), d.size());
-    } else {
+    } else if (!key.empty()) {
         std::memcpy(k, key.data(), key.size());
     }
     std::uint8_t inner[64];

@@ -349,7 +349,9 @@ void PlatformServer::roomList(ClientLink& link, const std::uint8_t* body, std::s
         const std::size_t n = std::min(limits::kRoomsPerPacket, rooms.size() - next);
         std::vector<std::uint8_t> packet(sizeof request + n * sizeof(QM::tagComRoomInfo));
         std::memcpy(packet.data(), &request, sizeof request);
-        std::memcpy(packet.data() + sizeof request, rooms.data() + next, n * sizeof(QM::tagComRoomInfo));
+        if (n > 0) {
+            std::memcpy(packet.data() + sizeof request, rooms.data() + next, n * sizeof(QM::tagComRoomInfo));
+        }
         next += n;
         const bool last = next == rooms.size();
         link.send(P::kMainList, P::kAssListRoom, last ? P::kHandleLastPacket : 0, packet.data(), packet.size());

@@ -106,10 +106,10 @@ TEST_F(PlatformServerTest, ASuccessfulLoginCarriesTheUsersRecordThenOnlineCountA
     ASSERT_EQ(login->handleCode(), 1u);
     ASSERT_EQ(login->body.size(), 1167u);
     const auto r = login->as<QM::MSG_GP_R_LoginResult>();
-    EXPECT_GE(r.userId, 10000);
+    EXPECT_GE(+r.userId, 10000);
     EXPECT_EQ(QM::recordText(r.accountName), "carol");
     EXPECT_EQ(QM::recordText(r.szMD5Pass), digestOf("pw")); // the room login presents it again
-    EXPECT_EQ(r.money, config_.initialMoney);
+    EXPECT_EQ(+r.money, config_.initialMoney);
     const std::optional<Message> online = c->waitFor(119, 0);
     ASSERT_TRUE(online.has_value());
     ASSERT_EQ(online->body.size(), 4u);
@@ -145,7 +145,7 @@ TEST_P(PlatformRegister, AnswersWithTheHandleCodeOfTheCase)
     ASSERT_EQ(answer->body.size(), 202u);
     const auto reply = answer->as<QM::tagMSG_GP_SR_Register>();
     EXPECT_EQ(QM::recordText(reply.szName), gbk(rc.utf8Name));
-    EXPECT_EQ(reply.iAgentID, agent);
+    EXPECT_EQ(+reply.iAgentID, agent);
     EXPECT_EQ(QM::recordText(reply.szMD5Pass), rc.handleCode == 1 ? rc.digest : "");
 }
 
@@ -178,7 +178,7 @@ TEST_F(PlatformServerTest, AGuestSerialKeepsItsAccountAndGetsANewSecretEachTime)
     EXPECT_EQ(QM::recordText(first.szName), QM::recordText(second.szName));
     EXPECT_NE(QM::recordText(first.szName), QM::recordText(other.szName));
     EXPECT_NE(QM::recordText(first.szMD5Pass), QM::recordText(second.szMD5Pass));
-    EXPECT_EQ(second.iResultValue, 1); // enters the game at once
+    EXPECT_EQ(+second.iResultValue, 1); // enters the game at once
     // Only the newest secret logs in.
     auto c = platformClient();
     c->sendRecord(P::kMainLogin, P::kAssLoginByName,
@@ -225,9 +225,9 @@ TEST_F(PlatformServerTest, GameAndRoomListsComeInPacketsEndingWithTheLastPacketF
     EXPECT_EQ(names->handleCode(), 10u);
     ASSERT_EQ(names->body.size(), sizeof(QM::tagComNameInfo));
     const auto name = names->as<QM::tagComNameInfo>();
-    EXPECT_EQ(name.uNameID, 10100104u);
-    EXPECT_EQ(name.uKindID, kinds->as<QM::tagComKindInfo>().uKindID);
-    EXPECT_NE(name.uKindID, 0u);
+    EXPECT_EQ(+name.uNameID, 10100104u);
+    EXPECT_EQ(+name.uKindID, +kinds->as<QM::tagComKindInfo>().uKindID);
+    EXPECT_NE(+name.uKindID, 0u);
     const std::optional<Message> gameCount = p.platform->waitFor(101, 4);
     ASSERT_TRUE(gameCount.has_value());
     EXPECT_NE(gameCount->handleCode(), 0u);
@@ -241,12 +241,12 @@ TEST_F(PlatformServerTest, GameAndRoomListsComeInPacketsEndingWithTheLastPacketF
     for (std::size_t i = 0; i < config_.rooms.size(); ++i) {
         QM::tagComRoomInfo r{};
         std::memcpy(&r, rooms->body.data() + 8 + i * sizeof r, sizeof r);
-        EXPECT_EQ(r.uRoomID, i + 1);
-        EXPECT_EQ(r.uNameID, 10100104u);
-        EXPECT_EQ(r.serverPort, server_->ports().rooms[i]);
+        EXPECT_EQ(+r.uRoomID, i + 1);
+        EXPECT_EQ(+r.uNameID, 10100104u);
+        EXPECT_EQ(+r.serverPort, server_->ports().rooms[i]);
         EXPECT_EQ(QM::recordText(r.serverAddress), "127.0.0.1");
-        EXPECT_EQ(r.deskPeopleCount, 4u);
-        EXPECT_EQ(r.minMoney, config_.rooms[i].minMoney);
+        EXPECT_EQ(+r.deskPeopleCount, 4u);
+        EXPECT_EQ(+r.minMoney, config_.rooms[i].minMoney);
     }
     const std::optional<Message> counts = p.platform->waitFor(101, 4);
     ASSERT_TRUE(counts.has_value());
@@ -337,7 +337,7 @@ TEST_F(PlatformServerTest, RoomPasswordCheckAnswersForTheRoom)
     ASSERT_EQ(answer->body.size(), 5u);
     const auto a = answer->as<QM::MSG_GP_S_C_CheckRoomPasswd>();
     EXPECT_EQ(a.bRight, 1); // room 1 has no password
-    EXPECT_EQ(a.uRoomID, 1u);
+    EXPECT_EQ(+a.uRoomID, 1u);
     request.uRoomID = 77;
     p.platform->sendRecord(P::kMainList, P::kAssRoomPassword, request);
     const std::optional<Message> unknown = p.platform->waitFor(101, 6);

@@ -128,10 +128,10 @@ protected:
 TEST_F(PrivateRoomTest, FourPlayersPlayTheRoomsRoundsToItsFinalTally)
 {
     Table t = openTable("room", 1, 0x11);
-    EXPECT_EQ(t.record.totalCount, 2);
-    EXPECT_EQ(t.record.playCount, 0);
+    EXPECT_EQ(+t.record.totalCount, 2);
+    EXPECT_EQ(+t.record.playCount, 0);
     EXPECT_EQ(static_cast<std::int32_t>(t.record.ownerUserId), t.players[0].id);
-    EXPECT_EQ(t.record.gameType, 0x11u);
+    EXPECT_EQ(+t.record.gameType, 0x11u);
     std::vector<TablePlayer*> all = t.all();
     // Seats in order of entry; a private-room seat counts as ready, so the fourth one begins the round.
     ASSERT_TRUE(play(all, [&] { return all[3]->seat == 3 && find(*all[0], 103, 4) != nullptr; }));
@@ -252,7 +252,7 @@ TEST_F(PrivateRoomTest, BeforeTheFirstRoundTheOwnerClosesTheRoomAtOnceAndPaysNot
     EXPECT_NE(again.text("ID"), opened.text("ID"));
     EXPECT_EQ(w.enterRoom(owner.id, opened.text("Password")).text("rs"), "0");
     const auto record = enterPrivate(owner, static_cast<std::uint32_t>(std::stoul(again.text("ID"))));
-    EXPECT_EQ(record.totalCount, 2);
+    EXPECT_EQ(+record.totalCount, 2);
     owner.room->send(121, 1);
     const std::optional<Message> result = owner.room->waitFor(121, 3);
     ASSERT_TRUE(result.has_value());

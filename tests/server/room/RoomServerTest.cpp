@@ -87,12 +87,12 @@ TEST_F(RoomServerTest, RoomLoginSendsTheResultTheUsersTheDeskStatusAndTheFinishI
     }
     const auto result = seen[0].as<QM::MSG_GR_R_LogonResult>();
     EXPECT_EQ(result.dwRoomFlags & QM::kRoomFlagOpenRoom, 0u);
-    EXPECT_EQ(result.pUserInfoStruct.userId, a.id);
+    EXPECT_EQ(+result.pUserInfoStruct.userId, a.id);
     EXPECT_EQ(result.pUserInfoStruct.deskNo, 255);
     EXPECT_EQ(result.pUserInfoStruct.userState, QM::USER_STATE_STAND);
     EXPECT_EQ(QM::recordText(result.pUserInfoStruct.nickName), "roomer");
-    EXPECT_EQ(result.pUserInfoStruct.money, config_.initialMoney);
-    EXPECT_EQ(result.pUserInfoStruct.userIP, 0x7F000001u);
+    EXPECT_EQ(+result.pUserInfoStruct.money, config_.initialMoney);
+    EXPECT_EQ(+result.pUserInfoStruct.userIP, 0x7F000001u);
 }
 
 TEST_F(RoomServerTest, RoomLoginIsRefusedByHandleCode)
@@ -133,7 +133,7 @@ TEST_F(RoomServerTest, SitAnswersGoToTheWholeRoomAndSitErrorsCarryTheirCodes)
         ASSERT_TRUE(m.has_value());
         EXPECT_EQ(m->handleCode(), 50u);
         const auto s = m->as<QM::tagMSG_GR_R_UserSit>();
-        EXPECT_EQ(s.dwUserID, a.id);
+        EXPECT_EQ(+s.dwUserID, a.id);
         EXPECT_EQ(s.bDeskIndex, 0);
         EXPECT_EQ(s.bDeskStation, 0);
         EXPECT_EQ(s.bUserState, QM::USER_STATE_SIT);
@@ -151,14 +151,14 @@ TEST_F(RoomServerTest, SitAnswersGoToTheWholeRoomAndSitErrorsCarryTheirCodes)
     ASSERT_TRUE(up.has_value());
     EXPECT_EQ(up->handleCode(), 50u);
     const auto u = up->as<QM::tagMSG_GR_R_UserSit>();
-    EXPECT_EQ(u.dwUserID, a.id);
+    EXPECT_EQ(+u.dwUserID, a.id);
     EXPECT_EQ(u.bDeskIndex, 0);
     EXPECT_EQ(u.bUserState, QM::USER_STATE_STAND);
     // A standing user who leaves is gone for the others.
     a.room->close();
     const std::optional<Message> left = b.room->waitFor(102, 6);
     ASSERT_TRUE(left.has_value());
-    EXPECT_EQ(left->as<QM::MSG_GR_R_UserLeft>().dwUserID, a.id);
+    EXPECT_EQ(+left->as<QM::MSG_GR_R_UserLeft>().dwUserID, a.id);
 }
 
 TEST_F(RoomServerTest, OnePlayerAndThreeRobotsPlayAWholeRoundWhoseMessagesAllFitTheClientsRecords)
@@ -191,8 +191,8 @@ TEST_F(RoomServerTest, OnePlayerAndThreeRobotsPlayAWholeRoundWhoseMessagesAllFit
             EXPECT_EQ(m.handleCode(), 0u);
             const auto p = m.as<QM::MSG_GR_R_UserPoint>();
             if (p.dwUserID == a.id) {
-                EXPECT_EQ(p.dwPoint, scores[0]);
-                EXPECT_EQ(p.dwMoney, scores[0] * config_.rooms[0].base);
+                EXPECT_EQ(+p.dwPoint, scores[0]);
+                EXPECT_EQ(+p.dwMoney, scores[0] * config_.rooms[0].base);
             }
         }
     }
@@ -280,7 +280,7 @@ TEST_F(PacedRoomTest, ADroppedPlayersSeatIsPlayedByARobotAndTheStationRecordRest
     };
     ASSERT_TRUE(play({&tb}, [&] { return last(102, 7) != nullptr; }));
     const auto c = last(102, 7)->as<QM::MSG_GR_R_UserCut>();
-    EXPECT_EQ(c.dwUserID, a.id);
+    EXPECT_EQ(+c.dwUserID, a.id);
     EXPECT_EQ(c.bDeskNO, 1);
     EXPECT_EQ(c.bDeskStation, 0);
     // The round goes on without the player: a robot answers for its seat.
@@ -428,8 +428,8 @@ TEST_F(RoomServerTest, ChatIsRelayedToTheDeskWithTheSendersOwnId)
     ASSERT_TRUE(heard.has_value());
     ASSERT_EQ(heard->body.size(), 519u);
     const auto t = heard->as<QM::MSG_GR_RS_NormalTalk>();
-    EXPECT_EQ(t.dwSendID, a.id);
-    EXPECT_EQ(t.dwTargetID, a.id);
+    EXPECT_EQ(+t.dwSendID, a.id);
+    EXPECT_EQ(+t.dwTargetID, a.id);
     EXPECT_EQ(QM::recordText(t.szMessage), "hello");
 
     a.room->send(180, Q::ASS_GAME_VOICE, Bytes{'v', 'o', 'x', 0});
