@@ -174,6 +174,19 @@ TEST_F(RoomSession, SendDataWithAHandlerTakesTheReplyOfItsPairAwayFromTheRouting
     EXPECT_EQ(log.events, (std::vector<std::string>{"room:LockDesk(3)"}));
 }
 
+TEST_F(RoomSession, CloseEndsTheConnectionKeepsTheLoggedInFlagAndTellsNobody)
+{
+    connectSession();
+    deliver(100, 2, 1, bytesOf(zeroed<QM::MSG_GR_R_LogonResult>()));
+    log.clear();
+    session->close();
+    EXPECT_FALSE(session->isConnect());
+    EXPECT_TRUE(session->isLogin()) << "only a lost connection clears it";
+    EXPECT_TRUE(peer.waitForClientClose());
+    frames.runFrames(20);
+    EXPECT_TRUE(log.events.empty()) << "a deliberate close is no disconnect";
+}
+
 TEST_F(RoomSession, LostConnectionTellsRoomObserversBeforeGameObserversAndClearsBothFlags)
 {
     connectSession();
