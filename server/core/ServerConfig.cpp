@@ -166,7 +166,10 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     ServerConfig c;
     const auto validHost = [](std::string_view host) { return QM::QMSettings::isValidHost(host); };
     c.bindAddress = s.getString(nameOf(settings::kBind), c.bindAddress, validHost);
-    c.advertiseHost = s.getString(nameOf(settings::kAdvertiseHost), "", validHost);
+    // The room record carries the address in 86 bytes with its terminator; a client refuses a longer one.
+    c.advertiseHost = s.getString(nameOf(settings::kAdvertiseHost), "", [](std::string_view host) {
+        return QM::QMSettings::isValidHost(host) && host.size() <= 85;
+    });
     c.platformPort = s.platformPort();
     c.roomPort = port(s, settings::kRoomPort, c.roomPort);
     c.privateRoomPort = port(s, settings::kPrivateRoomPort, c.privateRoomPort);

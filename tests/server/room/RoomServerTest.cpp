@@ -197,6 +197,13 @@ TEST_F(RoomServerTest, OnePlayerAndThreeRobotsPlayAWholeRoundWhoseMessagesAllFit
         }
     }
     EXPECT_EQ(points, 4);
+    // Between rounds the station is 22 with the last round's result.
+    a.room->send(150, 1, Bytes{0});
+    const std::optional<Message> waiting = a.room->waitFor(150, 2);
+    ASSERT_TRUE(waiting.has_value());
+    ASSERT_EQ(waiting->body.size(), sizeof(Q::CMD_S_StationHead));
+    EXPECT_EQ(waiting->body[0], 22);
+    EXPECT_EQ(static_cast<std::int64_t>(waiting->as<Q::CMD_S_StationHead>().iTotalScore[0]), scores[0]);
     std::optional<Account> stored;
     server_->call([&] { stored = server_->store().accountById(a.id); });
     ASSERT_TRUE(stored.has_value());
@@ -238,6 +245,50 @@ TEST_F(FourPlayerRoomTest, FourScriptedPlayersPlayAWholeRoundWithPrivateHands)
     }
     EXPECT_EQ(sum, 0);
     EXPECT_GT(all[0]->cardsPlayed + all[1]->cardsPlayed + all[2]->cardsPlayed + all[3]->cardsPlayed, 0);
+}
+
+TEST_F(FourPlayerRoomTest, DuringTheDealTheStationTellsTheBankerToAnswerHePai)
+{
+    // Four players who answer nothing: the round waits for the banker's he-pai answer (no time-out is set).
+    std::vector<Player> players;
+    std::vector<std::unique_ptr<TablePlayer>> table;
+    std::vector<TablePlayer*> all;
+    for (int i = 0; i < 4; ++i) {
+        players.push_back(makePlayer("deal" + std::to_string(i)));
+        enterRoom(players.back(), roomPort());
+        table.push_back(std::make_unique<TablePlayer>(*players.back().room, players.back().id));
+        table.back()->seat = static_cast<std::uint8_t>(i);
+        table.back()->answers = false;
+        all.push_back(table.back().get());
+        sit(players.back(), 5, static_cast<std::uint8_t>(i));
+        agree(players.back());
+    }
+    ASSERT_TRUE(play(all, [&] {
+        return std::all_of(all.begin(), all.end(), [](const TablePlayer* t) { return t->cardsInHand() == 14; });
+    }));
+    const std::uint8_t banker = all[0]->banker;
+    ASSERT_LT(banker, 4);
+    for (int i = 0; i < 4; ++i) {
+        Player& p = players[static_cast<std::size_t>(i)];
+        p.room->send(150, 1, Bytes{0});
+        const std::optional<Message> info = p.room->waitFor(150, 1);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->body[1], 20);
+        const std::optional<Message> station = p.room->waitFor(150, 2);
+        ASSERT_TRUE(station.has_value());
+        ASSERT_EQ(station->body.size(), sizeof(Q::CMD_S_StationSendCard));
+        const auto s = station->as<Q::CMD_S_StationSendCard>();
+        EXPECT_EQ(Q::StationSeatByte(s.iBankerSeat), banker);
+        EXPECT_EQ(static_cast<std::int32_t>(s.iNextStep), i == banker ? static_cast<std::int32_t>(Q::ASS_HE_PAI) : 0)
+            << "seat " << i;
+        EXPECT_EQ(s.bCardCount[i], 14);
+        EXPECT_EQ(s.bLeftCount, 24);
+        for (int other = 0; other < 4; ++other) {
+            for (int c = 0; c < 15 && other != i; ++c) {
+                EXPECT_EQ(s.bCardList[other][c], 0);
+            }
+        }
+    }
 }
 
 class PacedRoomTest : public RoomServerTest
