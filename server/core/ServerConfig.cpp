@@ -224,10 +224,11 @@ ServerConfig ServerConfig::forTests()
     c.privateRoomPort = 0;
     c.webPort = 0;
     c.dbPath = ":memory:";
-    c.handshakeKey = 5872041396;
-    c.checkDivisor = 13;
-    c.clientToken = std::string(121, 'T');
-    c.clientFixed = 30001;
+    // The shipped defaults of the shared settings, so that a client on its default settings speaks with it.
+    c.handshakeKey = QM::QMSettings::kDefaultHandshakeKey;
+    c.checkDivisor = QM::QMSettings::kDefaultCheckDivisor;
+    c.clientToken = QM::QMSettings::kDefaultClientToken;
+    c.clientFixed = QM::QMSettings::kDefaultClientFixed;
     c.rooms = defaultRooms();
     c.privateDesks = 8;
     c.robotWait = Millis(0);

@@ -86,7 +86,8 @@ struct ServerConfig
     // warning in the log that names it.
     static ServerConfig fromSettings(const QM::QMSettings& settings);
 
-    // Loopback, free ports, an in-memory database, no pauses and no waits: what tests start.
+    // Loopback, free ports, an in-memory database, no pauses, robots at once (ordinary desks only), no time-outs, a
+    // fixed seed, and the shipped defaults of the shared secrets: what tests start.
     static ServerConfig forTests();
 
     // The default rooms: a free room, and two with money limits.

@@ -1,6 +1,7 @@
 // The program velmora-server as scripts use it: options, the ports file, exit codes and the stop signals.
 #include "server/VelmoraServer.h"
 
+#include "common/QMSettings.h"
 #include "tests/server/support/ServerTestClient.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +187,8 @@ TEST_P(ProgramStop, WritesThePortsServesAndStopsCleanlyOnTheSignal)
 
     {
         // The program speaks with the shipped defaults of the settings.
-        ServerTestClient client(ports["platform"].GetInt(), CheckRule::Platform, 5872041396, 13);
+        ServerTestClient client(ports["platform"].GetInt(), CheckRule::Platform, QM::QMSettings::kDefaultHandshakeKey,
+                                QM::QMSettings::kDefaultCheckDivisor);
         ASSERT_TRUE(client.handshaken());
         client.send(1, 2);
         const std::optional<Message> beat = client.read();
