@@ -235,7 +235,9 @@ void roomEvent(GameTableLogic& table, Reader& in)
         // Chat bodies reach the table as the session copies them: a whole, zero-filled record.
         QM::MSG_GR_RS_NormalTalk talk;
         std::memset(&talk, 0, sizeof talk);
-        std::memcpy(&talk, body.data(), std::min(body.size(), sizeof talk));
+        if (!body.empty()) {
+            std::memcpy(&talk, body.data(), std::min(body.size(), sizeof talk));
+        }
         talk.szMessage[sizeof talk.szMessage - 1] = '\0';
         table.I_R_M_NormalTalk(&talk, static_cast<int>(sizeof talk));
         break;
