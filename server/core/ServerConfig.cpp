@@ -208,6 +208,7 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     c.playTimeout = millis(s, settings::kPlayTimeout, c.playTimeout, 0);
     c.claimTimeout = millis(s, settings::kClaimTimeout, c.claimTimeout, 0);
     c.dissolveTimeout = millis(s, settings::kDissolveTimeout, c.dissolveTimeout, 0);
+    c.privateIdle = millis(s, settings::kPrivateIdle, c.privateIdle, 0);
     c.probeInterval = millis(s, settings::kProbeInterval, c.probeInterval, 100);
     c.idleTimeout = millis(s, settings::kIdleTimeout, c.idleTimeout, 1000);
     c.passwordIterations =
@@ -237,6 +238,7 @@ ServerConfig ServerConfig::forTests()
     c.playTimeout = Millis(0);
     c.claimTimeout = Millis(0);
     c.dissolveTimeout = Millis(0);
+    c.privateIdle = Millis(0);
     c.passwordIterations = 16;
     c.seed = 1;
     return c;

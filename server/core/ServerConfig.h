@@ -72,6 +72,7 @@ struct ServerConfig
     Millis playTimeout{15000};      // a seat that must play and does not is played for (its default card)
     Millis claimTimeout{10000};     // a seat asked a question (claim, he-pai, fan-pai, bao-jing) is answered for
     Millis dissolveTimeout{155000}; // an unanswered dissolve vote counts as agreed after this long
+    Millis privateIdle{600000};     // a private room with no player connected closes after this
     Millis probeInterval{5000};     // each connection is probed this often (the client drops a silent link at 16 s)
     Millis idleTimeout{60000};      // a connection that sends nothing for this long is closed
 
@@ -124,6 +125,7 @@ inline constexpr Key kMovePause{"move_pause_ms", "VELMORA_MOVE_PAUSE_MS"};
 inline constexpr Key kPlayTimeout{"play_timeout_ms", "VELMORA_PLAY_TIMEOUT_MS"};
 inline constexpr Key kClaimTimeout{"claim_timeout_ms", "VELMORA_CLAIM_TIMEOUT_MS"};
 inline constexpr Key kDissolveTimeout{"dissolve_timeout_ms", "VELMORA_DISSOLVE_TIMEOUT_MS"};
+inline constexpr Key kPrivateIdle{"private_idle_ms", "VELMORA_PRIVATE_IDLE_MS"};
 inline constexpr Key kProbeInterval{"probe_interval_ms", "VELMORA_PROBE_INTERVAL_MS"};
 inline constexpr Key kIdleTimeout{"idle_timeout_ms", "VELMORA_IDLE_TIMEOUT_MS"};
 inline constexpr Key kPasswordIterations{"password_iterations", "VELMORA_PASSWORD_ITERATIONS"};

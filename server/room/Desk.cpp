@@ -24,6 +24,7 @@ Desk::~Desk()
     }
     timers_.cancel(&fillTimer_);
     timers_.cancel(&voteTimer_);
+    timers_.cancel(&abandonTimer_);
 }
 
 // =====================================================================================================================
@@ -222,6 +223,7 @@ void Desk::userBack(std::uint8_t seat)
 
 void Desk::armRobotFill()
 {
+    armAbandon(); // every change of who is at the desk passes here
     const PrivateRoom* room = privateRoom();
     const TimerQueue::Duration wait =
         room != nullptr ? room_.context().config.privateRobotWait : room_.context().config.robotWait;
@@ -237,6 +239,25 @@ void Desk::armRobotFill()
     fillTimer_ = timers_.after(wait, [this] {
         fillTimer_ = 0;
         fillWithRobots();
+    });
+}
+
+void Desk::armAbandon()
+{
+    const TimerQueue::Duration wait = room_.context().config.privateIdle;
+    if (privateRoomId_ == 0 || hasConnectedHumans() || wait.count() <= 0) {
+        timers_.cancel(&abandonTimer_);
+        return;
+    }
+    if (abandonTimer_ != 0) {
+        return;
+    }
+    abandonTimer_ = timers_.after(wait, [this] {
+        abandonTimer_ = 0;
+        if (privateRoomId_ != 0 && !hasConnectedHumans()) {
+            QM::QMLog::logInfo("desk %u: private room %u closed, nobody came back", index_, privateRoomId_);
+            finishPrivateRoom(true);
+        }
     });
 }
 
@@ -741,6 +762,7 @@ void Desk::release()
     }
     timers_.cancel(&fillTimer_);
     timers_.cancel(&voteTimer_);
+    timers_.cancel(&abandonTimer_);
     voting_ = false;
     const std::uint32_t id = privateRoomId_;
     for (std::uint8_t seat = 0; seat < 4; ++seat) {

@@ -94,6 +94,8 @@ private:
     bool robotPlays(std::uint8_t seat) const;
 
     void armRobotFill();
+    // A private room with no player connected closes after the private idle time.
+    void armAbandon();
     void fillWithRobots();
     void robotsLeaveWhenAlone();
     void maybeBegin();
@@ -119,6 +121,7 @@ private:
     std::optional<game::Match> match_;
     std::uint32_t privateRoomId_ = 0; // the private room this desk plays, 0 = none
     TimerQueue::TimerId fillTimer_ = 0;
+    TimerQueue::TimerId abandonTimer_ = 0;
     std::int32_t lastHuType_ = 0; // of the last round-end event, for the round's record
 
     // The dissolve vote: -1 not voted, 0 refused, 1 agreed.

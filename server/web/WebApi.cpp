@@ -348,6 +348,19 @@ WebApi::Response WebApi::openRoom(const Request& r)
     room->id = static_cast<std::uint32_t>(id);
     context_.privateRooms.add(*room);
     QM::QMLog::logInfo("web: private room %u opened by %d for %d rounds", room->id, uid, room->rounds);
+    // A room that nobody enters does not keep its desk for ever.
+    if (context_.config.privateIdle.count() > 0) {
+        const std::uint32_t roomId = room->id;
+        ServerContext& context = context_;
+        context_.timers.after(context_.config.privateIdle, [&context, roomId] {
+            const PrivateRoom* left = context.privateRooms.byId(roomId);
+            if (left != nullptr && !left->started &&
+                std::all_of(left->members.begin(), left->members.end(), [](std::int32_t m) { return m == 0; })) {
+                context.store.setPrivateRoomState(roomId, "aborted");
+                context.privateRooms.remove(roomId);
+            }
+        });
+    }
     return json([&](Writer& w) { privateRoomFields(w, *room, *privateServer_, context_.config); });
 }
 

@@ -275,3 +275,41 @@ TEST_F(PrivateRoomTest, AFullRoomOrAnUnknownNumberIsRefused)
 
 } // namespace
 } // namespace velmora::server::test
+
+namespace velmora::server::test {
+namespace {
+
+class IdlePrivateRoomTest : public PrivateRoomTest
+{
+protected:
+    void configure(ServerConfig& c) override
+    {
+        PrivateRoomTest::configure(c);
+        c.privateIdle = std::chrono::milliseconds(60000);
+    }
+};
+
+TEST_F(IdlePrivateRoomTest, ARoomThatNobodyEntersOrEveryoneLeftClosesAfterTheIdleTime)
+{
+    WebTestClient w(server_->ports().web);
+    Player lonely = makePlayer("lonely");
+    const WebAnswer unentered = w.openRoom(lonely.id, 1, 0);
+    ASSERT_EQ(unentered.text("rs"), "1");
+    server_->advance(std::chrono::milliseconds(60000));
+    EXPECT_EQ(w.enterRoom(lonely.id, unentered.text("Password")).text("rs"), "0");
+
+    Table t = openTable("idle", 1, 0);
+    std::vector<TablePlayer*> all = t.all();
+    ASSERT_TRUE(play(all, [&] { return find(*all[3], 103, 4) != nullptr; }));
+    for (Player& p : t.players) {
+        p.room->close();
+    }
+    EXPECT_EQ(w.isUserInRoom(t.players[0].id).text("rs"), "1"); // the seats wait for their players
+    for (int i = 0; i < 100 && w.isUserInRoom(t.players[0].id).text("rs") == "1"; ++i) {
+        server_->advance(std::chrono::milliseconds(1000)); // robots play on meanwhile
+    }
+    EXPECT_EQ(w.isUserInRoom(t.players[0].id).text("rs"), "0");
+}
+
+} // namespace
+} // namespace velmora::server::test
