@@ -83,7 +83,7 @@ bool QMSocket::create()
 {
     int error = 0;
     {
-        std::lock_guard lock(writeMutex_);
+        std::scoped_lock lock(writeMutex_, descriptorMutex_);
         closeLocked();
         int fd = ::socket(family_, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd >= 0) {
@@ -305,7 +305,7 @@ int QMSocket::select(std::chrono::microseconds timeout)
 
 bool QMSocket::close()
 {
-    std::lock_guard lock(writeMutex_);
+    std::scoped_lock lock(writeMutex_, descriptorMutex_);
     return closeLocked();
 }
 
@@ -325,7 +325,8 @@ bool QMSocket::closeLocked()
 
 bool QMSocket::shutdown()
 {
-    std::lock_guard lock(writeMutex_);
+    // Not the write lock: a send blocked on a peer that reads nothing holds it, and this shutdown is what ends it.
+    std::lock_guard lock(descriptorMutex_);
     if (descriptor_ < 0) {
         return false;
     }

@@ -3,9 +3,11 @@
 // kernel buffer sizes and the log lines of the transport.
 //
 // Thread safety: one connection's reader thread owns the descriptor: create, connect, recv, select and close are
-// called on it only. send and shutdown may be called from any thread while the reader runs; they, create and close
-// take the socket's write lock, so a send never writes to a descriptor that was closed (or reused by another socket)
-// under it, and the bytes of two sends never interleave. The static helpers are safe from any thread.
+// called on it only. send and shutdown may be called from any thread while the reader runs. A send holds the write
+// lock for the whole message, so the bytes of two sends never interleave; create and close take it too, so a send
+// never writes to a descriptor that was closed (or reused by another socket) under it. shutdown takes only the
+// descriptor lock, which create and close also take but a send does not: a shutdown therefore never waits for a send
+// that a peer which stopped reading holds up, and it ends that send. The static helpers are safe from any thread.
 //
 // Results are status values (see the connect results below); nothing is thrown.
 
@@ -102,8 +104,10 @@ private:
     std::string ip_;
     int descriptor_ = -1;
 
-    // Guards the descriptor's lifetime (create, close) and is held for the whole of one send.
+    // Held for the whole of one send, and by create and close (a descriptor never changes under a send).
     std::mutex writeMutex_;
+    // Held by create, close and shutdown (taken after writeMutex_ where both are held), never during a send.
+    std::mutex descriptorMutex_;
     const std::atomic<bool>* cancel_ = nullptr;
     std::chrono::milliseconds cancelSlice_;
     std::chrono::milliseconds connectTimeout_;

@@ -1,16 +1,23 @@
 #include "network/QMSocket.h"
 
+#include "tests/network/NetTestUtil.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -159,6 +166,7 @@ TEST(Socket, RefusedConnectFailsAndClosesTheSocket)
     ASSERT_TRUE(socket.create());
     EXPECT_EQ(socket.connect("127.0.0.1", unusedPort()), QMSocket::kConnectFailed);
     EXPECT_EQ(socket.descriptor(), -1);
+    EXPECT_TRUE(log.contains(", error = " + std::to_string(ECONNREFUSED) + " << 3")) << "the attempt's error";
     EXPECT_TRUE(log.contains("connect network outtime: Connection refused"));
 }
 
@@ -235,6 +243,42 @@ TEST(Socket, WritingToAResetPeerFailsWithoutEndingTheProcess)
     // The socket was shut down, not closed: its owner still holds the descriptor and closes it.
     EXPECT_NE(socket.descriptor(), -1);
     EXPECT_EQ(socket.send(bytes.data(), 10), -1);
+    EXPECT_TRUE(socket.close());
+}
+
+TEST(Socket, ShutdownEndsASendThatAPeerReadingNothingHoldsUp)
+{
+    // The peer never reads and has a small receive buffer, so a large send blocks in the kernel while it holds the
+    // write lock. A shutdown from another thread (the owner's close) must not wait for that send: it ends it.
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.setReceiveBuffer(4096));
+    LogCapture log;
+    QMSocket socket;
+    socket.setIp("127.0.0.1");
+    ASSERT_TRUE(socket.create());
+    ASSERT_TRUE(socket.setSoSendbuf(16400)); // as a connection has it; the kernel could otherwise queue megabytes
+    ASSERT_EQ(socket.connect("127.0.0.1", peer.port()), QMSocket::kConnectOk);
+    ASSERT_TRUE(peer.accept());
+    const std::vector<std::uint8_t> big(8 * 1024 * 1024, 7);
+    std::atomic<int> result{0};
+    std::thread sender([&] { result = socket.send(big.data(), static_cast<int>(big.size())); });
+    // Bytes waiting in the send queue: the send has begun, and 8 MiB cannot all leave towards a peer that reads
+    // nothing, so it stays blocked.
+    const auto queued = [&socket] {
+        int n = 0;
+        return ::ioctl(socket.descriptor(), SIOCOUTQ, &n) == 0 && n > 0;
+    };
+    ASSERT_TRUE(nettest::waitFor(queued)) << "the send never started";
+    auto shutdown = std::async(std::launch::async, [&socket] { return socket.shutdown(); });
+    const bool returned = shutdown.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) {
+        peer.reset(); // end the send some other way, so that the test can finish and report
+    }
+    sender.join();
+    EXPECT_TRUE(returned) << "the shutdown waited for the blocked send";
+    EXPECT_TRUE(shutdown.get());
+    EXPECT_EQ(result.load(), -1) << "the shut down send fails";
+    EXPECT_TRUE(log.contains("network send >> "));
     EXPECT_TRUE(socket.close());
 }
 

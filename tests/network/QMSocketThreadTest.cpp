@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -458,6 +459,27 @@ TEST_F(SocketThread, LargestBodyIsDelivered)
     EXPECT_EQ(drain(*connection)[0].body, nettest::bytes(4096));
 }
 
+TEST_F(SocketThread, OpenWithHostResolvesTheNameInTheReaderAndConnects)
+{
+    ASSERT_TRUE(connection->openWithHost("127.0.0.1", peer.port()));
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(waitFor([&] { return connection->connected(); }));
+    ASSERT_TRUE(peer.sendMessage(100, 8));
+    ASSERT_TRUE(waitFor([&] { return connection->queuedCount() == 1; }));
+    EXPECT_EQ(drain(*connection)[0].key, "100_8");
+}
+
+TEST_F(SocketThread, OpenWithHostThatResolvesToNothingYieldsExactlyOneError)
+{
+    ASSERT_TRUE(connection->openWithHost("velmora-no-such-host.invalid", peer.port()));
+    ASSERT_TRUE(connection->waitForReaderEnd(10s));
+    auto seen = drain(*connection);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].status, QM::SocketStatus_Error);
+    EXPECT_FALSE(connection->connected());
+    EXPECT_FALSE(peer.accept(100ms));
+}
+
 TEST_F(SocketThread, OpenWhileConnectedDoesNothingAndReturnsTrue)
 {
     connect(*connection, peer);
@@ -631,6 +653,43 @@ TEST_F(SocketThread, SendsAndProbeAnswersNeverInterleave)
     EXPECT_EQ(sent.load(), kSends);
     EXPECT_EQ(probes, kProbes);
     EXPECT_EQ(sends, kSends);
+}
+
+TEST_F(SocketThread, CloseEndsAReaderBlockedAnsweringProbesOfAPeerThatReadsNothing)
+{
+    // The server sends thousands of probes and reads none of the answers: the reader's answer blocks once the
+    // buffers are full, holding the write lock. A close must still return at once and end the reader.
+    ScriptedPeer stuck;
+    ASSERT_TRUE(stuck.setReceiveBuffer(4096));
+    QMSocketProtocolData::PlatformCheckCode.store(9);
+    connect(*connection, stuck);
+    ScriptedPeer::Bytes probes;
+    for (int i = 0; i < 6000; ++i) {
+        const auto probe = ScriptedPeer::frame(1, 1);
+        probes.insert(probes.end(), probe.begin(), probe.end());
+    }
+    ASSERT_TRUE(stuck.sendRaw(probes)); // 120 KB: the client's receive buffer takes what its reader leaves
+    // Wait until the reader is stuck in an answer: the bytes it has handled stop short of what was sent and stay
+    // put over several looks (the answers cannot all fit in the two kernel buffers, so it must get stuck).
+    std::uint64_t last = 0;
+    int steady = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const std::uint64_t now = connection->receivedBytes();
+        steady = (now == last && now > 0) ? steady + 1 : 0;
+        last = now;
+        std::this_thread::sleep_for(20ms); // another thread's state, not a frame
+        return steady >= 5;
+    }));
+    ASSERT_LT(last, probes.size()) << "the reader handled every probe: it never got stuck";
+    auto closing = std::async(std::launch::async, [this] { return connection->close(); });
+    const bool returned = closing.wait_for(10s) == std::future_status::ready;
+    if (!returned) {
+        stuck.reset(); // unblock the answer so that the test can end and report
+    }
+    EXPECT_TRUE(returned) << "close waited for the blocked probe answer";
+    EXPECT_TRUE(closing.get());
+    EXPECT_TRUE(connection->waitForReaderEnd(5s));
+    EXPECT_TRUE(drain(*connection).empty()) << "a deliberate close reports nothing";
 }
 
 TEST_F(SocketThread, DestroyingAConnectedObjectEndsItsReader)

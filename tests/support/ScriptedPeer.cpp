@@ -88,6 +88,13 @@ bool ScriptedPeer::accept(std::chrono::milliseconds timeout)
     return true;
 }
 
+bool ScriptedPeer::setReceiveBuffer(int bytes)
+{
+    // Set on the listening socket, so that an accepted connection has it from its first byte (no window grown by
+    // the kernel before the option applies).
+    return listener_ >= 0 && ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+}
+
 void ScriptedPeer::closeListener()
 {
     if (listener_ >= 0) {

@@ -57,6 +57,9 @@ public:
     bool hasConnection() const { return connection_ >= 0; }
     // Stops listening (a later connect is refused).
     void closeListener();
+    // Sets the kernel receive buffer of the connections accepted from now on (call before accept). A small buffer
+    // that is never read makes the client's writes block soon, as a server that stopped reading does.
+    bool setReceiveBuffer(int bytes);
 
     // ---- Writing ------------------------------------------------------------------------------------------------
     // The wire bytes of one message: {20 + body, main, assistant, handle, check} and the body.
