@@ -387,8 +387,8 @@ TEST_F(SocketLogic, NoWakeUpIsLostWhileReaderAndFramesRace)
     // queued and the frame budget would run out.
     connect();
     constexpr std::uint32_t kMessages = 20000;
-    // The writer stays at most 256 messages ahead of the dispatch: a reader that outran the frames by 1024 records
-    // would exhaust the pool, which ends the connection (tested elsewhere).
+    // The writer stays at most 256 messages ahead of the dispatch, so the queue is often found empty and the
+    // wake-up races every drain (bursts against the high-water mark are the next test).
     std::atomic<std::uint32_t> dispatched{0};
     session.onMessage = [&dispatched](QMSocketMessage*) { dispatched.fetch_add(1, std::memory_order_release); };
     std::thread writer([this, &dispatched] {
@@ -409,6 +409,114 @@ TEST_F(SocketLogic, NoWakeUpIsLostWhileReaderAndFramesRace)
         ASSERT_EQ(session.messages[i].assistantId, i);
         ASSERT_EQ(session.messages[i].bodySize, static_cast<std::int32_t>(i % 64));
     }
+}
+
+TEST_F(SocketLogic, NoWakeUpIsLostWhenBurstsMeetTheHighWaterMark)
+{
+    // Bursts of 1 to 700 messages, written as fast as TCP takes them, while frames run back to back: the reader
+    // alternates between finding room, waiting at its high-water mark for the drain to give records back, and
+    // finding the queue empty. Every message must arrive, in order, on the connection that stays open.
+    connect();
+    constexpr std::uint32_t kMessages = 30000;
+    std::thread writer([this] {
+        std::uint32_t next = 0;
+        std::uint32_t burst = 1;
+        while (next < kMessages) {
+            ScriptedPeer::Bytes bytes;
+            for (std::uint32_t i = 0; i < burst && next < kMessages; ++i, ++next) {
+                auto m = ScriptedPeer::frame(104, next, 0, nettest::bytes(next % 97));
+                bytes.insert(bytes.end(), m.begin(), m.end());
+            }
+            ASSERT_TRUE(peer.sendRaw(bytes));
+            burst = burst * 37 % 701; // 1, 37, 668, ... : small and large bursts mixed
+            if (burst % 5 == 0) {
+                std::this_thread::yield();
+            }
+        }
+    });
+    const bool all = frames.runUntil([&] { return session.messages.size() >= kMessages; });
+    writer.join();
+    ASSERT_TRUE(all) << session.messages.size() << " of " << kMessages;
+    for (std::uint32_t i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(session.messages[i].assistantId, i);
+        ASSERT_EQ(session.messages[i].body, nettest::bytes(i % 97));
+    }
+    EXPECT_TRUE(logic->connected());
+    EXPECT_EQ(session.disconnects, 0);
+    EXPECT_EQ(QM::gMemPool.freeCount(), QM::gMemPool.createdCount()) << "every record went back";
+}
+
+TEST_F(SocketLogic, BurstLargerThanThePoolReachesTheSelectorsThroughFrames)
+{
+    // 5000 messages in one write, more than the whole pool: the reader holds back at its high-water mark, the
+    // dispatch drains what is queued frame by frame, and nothing is lost or reported as a lost connection.
+    std::uint32_t selected = 0;
+    bool inOrder = true;
+    logic->addEventSelector(180, 7, [&](QMSocketMessage* m) {
+        inOrder = inOrder && m->messageHead.bHandleCode == selected;
+        ++selected;
+        return true;
+    });
+    connect();
+    ScriptedPeer::Bytes burst;
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        auto m = ScriptedPeer::frame(180, 7, i, nettest::bytes(i % 300));
+        burst.insert(burst.end(), m.begin(), m.end());
+    }
+    std::thread writer([&] { peer.sendRaw(burst); });
+    // No frame runs until the reader has stopped at its high-water mark: it then waits for the drain to give
+    // records back, and each later group it queues must wake the dispatch again.
+    ASSERT_TRUE(waitFor([&] {
+        return logic->connection().queuedCount() > QM::NetLimits::kQueueHighWaterRecords - QM::NetLimits::kRecordBatch;
+    }));
+    EXPECT_LE(logic->connection().queuedCount(), QM::NetLimits::kQueueHighWaterRecords);
+    const bool all = frames.runUntil([&] { return selected >= 5000; });
+    writer.join();
+    ASSERT_TRUE(all) << selected << " of 5000";
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(session.messages.empty());
+    EXPECT_EQ(session.disconnects, 0);
+    EXPECT_TRUE(logic->connected());
+    EXPECT_LE(QM::gMemPool.createdCount(), QM::gMemPool.maxCount());
+}
+
+TEST_F(SocketLogic, RecordsHeldElsewhereAcrossFramesExhaustThePoolAndEndTheConnectionOnce)
+{
+    // Every record of the pool is held outside this connection (another connection's records, a test's) across
+    // frames: the reader's own flow control does not count them, so the next complete message finds no record and
+    // takes the lost-connection path: one disconnect, the selectors removed, the line on standard output.
+    int selected = 0;
+    logic->addEventSelector(100, 1, [&](QMSocketMessage*) { return ++selected, true; });
+    std::vector<QMSocketMessage*> held;
+    while (held.size() < QM::gMemPool.maxCount()) {
+        held.push_back(QMSocketMessage::getMessage());
+        ASSERT_NE(held.back(), nullptr) << held.size();
+    }
+    connect();
+    frames.runFrames(10); // frames go on while the records stay held
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(peer.sendMessage(100, 1));
+    const bool ended = frames.runUntil([&] { return session.disconnects == 1; });
+    ASSERT_TRUE(logic->connection().waitForReaderEnd(10s));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    EXPECT_NE(out.find("QMMemPool::get QMMemPool exhausted.\n"), std::string::npos);
+    EXPECT_EQ(selected, 0);
+    EXPECT_TRUE(session.messages.empty());
+    EXPECT_EQ(logic->selectorCount(), 0u);
+    EXPECT_FALSE(logic->connected());
+    EXPECT_TRUE(peer.waitForClientClose());
+    frames.runFrames(10);
+    EXPECT_EQ(session.disconnects, 1) << "reported once";
+
+    // Once the records are given back, the same object connects again and delivers.
+    for (QMSocketMessage* m : held) {
+        QMSocketMessage::releaseMessage(m);
+    }
+    connect();
+    ASSERT_TRUE(peer.sendMessage(100, 2));
+    ASSERT_TRUE(runUntilMessages(1));
+    EXPECT_EQ(session.messages[0].key, "100_2");
 }
 
 TEST_F(SocketLogic, BackgroundDropIsNotedForTheTable)
