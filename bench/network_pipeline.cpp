@@ -342,8 +342,9 @@ int main(int argc, char** argv)
     std::printf("network_pipeline: %llu messages of 20-600 bytes, %.1f MiB over loopback\n",
                 static_cast<unsigned long long>(s.messages), static_cast<double>(s.bytes) / (1024.0 * 1024.0));
 
-    // The pool is warmed first: a connection keeps at most 384 records queued plus a batch on each side in flight,
-    // so it never needs more than 512; growing it now keeps its one-off growth out of the per-message count.
+    // The pool is warmed first: a connection has at most 448 records outstanding (queued, being filled or being
+    // handed out), so it never needs more than 512; growing it now keeps its one-off growth out of the per-message
+    // count.
     {
         std::vector<QM::QMSocketMessage*> warm(512);
         const std::size_t got = QM::QMSocketMessage::getMessages(warm.data(), warm.size());

@@ -26,10 +26,14 @@ namespace QM {
 
 struct alignas(64) QMSocketMessage
 {
-    tagNetMessageHead messageHead;                        // copy of the received header (zero for an event record)
-    std::int32_t bodySize = 0;                            // body length in bytes: uTotalSize - 20
-    emSocketStatus status = SocketStatus_None;            // what the record reports
-    char selectorKey[NetLimits::kSelectorKeyBytes] = {};  // "%u_%u" of main and assistant id, NUL-terminated
+    tagNetMessageHead messageHead;                       // copy of the received header (zero for an event record)
+    std::int32_t bodySize = 0;                           // body length in bytes: uTotalSize - 20
+    emSocketStatus status = SocketStatus_None;           // what the record reports
+    char selectorKey[NetLimits::kSelectorKeyBytes] = {}; // "%u_%u" of main and assistant id, NUL-terminated
+    // Bookkeeping of the pool, not part of the message: body bytes that may be non-zero, so that clearing a reused
+    // record costs its last body, not 4096 bytes. Kept by setMessage() and getMessage(); never write it. It sits in
+    // the first cache line, which the reader writes anyway (behind the body it would cost one more line per record).
+    std::uint16_t dirtyBytes_ = 0;
     std::uint8_t body[NetLimits::kMaxRecvBodyBytes] = {}; // the body bytes (zero after bodySize)
 
     // Takes a block from gMemPool and makes it an empty record (all zero); null when the pool is exhausted (check
@@ -59,16 +63,12 @@ struct alignas(64) QMSocketMessage
     static std::size_t formatSelectorKey(std::uint32_t mainId, std::uint32_t assistantId,
                                          char (&out)[NetLimits::kSelectorKeyBytes]);
 
-    // Bookkeeping of the pool, not part of the message: body bytes that may be non-zero, so that clearing a reused
-    // record costs its last body, not 4096 bytes. Kept by setMessage() and getMessage(); never write it.
-    std::uint16_t dirtyBytes_ = 0;
-
 private:
     void makeEmpty();
 };
 
-static_assert(offsetof(QMSocketMessage, selectorKey) + NetLimits::kSelectorKeyBytes <= 64,
-              "what the dispatch reads fits the first cache line");
+static_assert(offsetof(QMSocketMessage, dirtyBytes_) + sizeof(std::uint16_t) <= 64,
+              "what the dispatch reads and the reader's bookkeeping fit the first cache line");
 
 // The process-wide pool of records: blocks of one QMSocketMessage, 32 made at start, at most 1024 at any time.
 // Never destroyed, so a reader thread still running at exit never touches a destroyed pool.
