@@ -1,7 +1,9 @@
 // Fuzz target for the stream cutter: arbitrary bytes in arbitrary chunks.
 //
 // Input layout: the first byte n (0-15 used) says how many chunk-size bytes follow; each of those bytes gives the
-// size of one chunk (1-256), used in turn and repeated; everything after them is the received stream.
+// size of one chunk (1-256), used in turn and repeated; everything after them is the received stream. Bit 4 of the
+// first byte chooses how chunks go in: append(), or prepare() of a larger room with commit() of the chunk's bytes,
+// as the reader receives straight into the buffer (a read that fills less than it asked for).
 //
 // Checked: no crash, hang or leak; every cut message is a whole, valid message; and the chunking never changes the
 // outcome — the messages cut, in order, and whether the stream broke, equal those of a plain walk over the whole
@@ -10,9 +12,11 @@
 #include "network/QMSocketMessage.h"
 #include "network/QMStreamCutter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -64,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::size_t sizeCount = data[0] & 0x0F;
+    const bool receiveInPlace = (data[0] & 0x10) != 0;
     if (size < 1 + sizeCount) {
         return 0;
     }
@@ -83,7 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t consumed = 0; // bytes cut so far
     for (std::size_t i = 0; offset < streamSize && !chunked.broken; ++i) {
         const std::size_t n = std::min(chunkSizes[i % chunkSizes.size()], streamSize - offset);
-        cutter.append(stream + offset, n);
+        if (receiveInPlace) {
+            // The room asked for is larger than what arrives, as with reads of a fixed size.
+            std::uint8_t* room = cutter.prepare(n + 300);
+            std::memcpy(room, stream + offset, n);
+            cutter.commit(n);
+        } else {
+            cutter.append(stream + offset, n);
+        }
         offset += n;
         QM::QMStreamCutter::Frame frame;
         for (;;) {
