@@ -39,6 +39,17 @@ TEST_F(QMLogTest, EachLevelFormatsAndEndsWithALineFeed)
     EXPECT_EQ(lines_[3], std::make_pair(QMLog::Error, std::string("e7\n")));
 }
 
+TEST(QMLogDesktop, WritesToStandardErrorWithItsLevelWhenNoSinkIsInstalled)
+{
+    QMLog::setSink({});
+    ::testing::internal::CaptureStderr();
+    QMLog::logError("connect network error: %s", "Connection refused");
+    QMLog::logDebug("d%d", 1);
+    QMLog::logFile("never written");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[qm] error connect network error: Connection refused\n[qm] debug d1\n");
+}
+
 TEST_F(QMLogTest, LongLinesAreCutToTheBuffer)
 {
     std::string huge(40000, 'x');
