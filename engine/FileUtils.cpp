@@ -27,7 +27,7 @@ std::string join(const std::string& a, const std::string& b)
 
 bool statIs(const std::string& path, bool directory)
 {
-    struct stat st{};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0) {
         return false;
     }

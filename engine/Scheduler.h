@@ -35,10 +35,10 @@ public:
 
     struct Options
     {
-        float interval = 0.0f;    // seconds between calls; 0 = every frame
+        float interval = 0.0f;     // seconds between calls; 0 = every frame
         unsigned calls = kForever; // total number of calls before the callback ends by itself
-        float delay = 0.0f;       // seconds before the first call (0 = first call after one interval)
-        bool paused = false;      // start paused
+        float delay = 0.0f;        // seconds before the first call (0 = first call after one interval)
+        bool paused = false;       // start paused
         const void* owner = nullptr;
     };
 

@@ -65,7 +65,7 @@ TEST(FileUtilsWritable, DataFolderFollowsXdgAndIsPrivate)
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
     std::string path = FileUtils::shared().writablePath();
     EXPECT_EQ(path, (dir / "velmora").string());
-    struct stat st{};
+    struct stat st = {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     if (old) {

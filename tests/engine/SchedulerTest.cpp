@@ -43,8 +43,7 @@ void PrintTo(const TimingCase& c, std::ostream* os)
 }
 
 class SchedulerTiming : public ::testing::TestWithParam<TimingCase>
-{
-};
+{};
 
 TEST_P(SchedulerTiming, CallsFallOnTheExpectedFrames)
 {
@@ -68,18 +67,18 @@ Scheduler::Options opts(float interval, unsigned calls, float delay)
     return o;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SchedulerTiming,
-    ::testing::Values(
-        // 0.25 s frames keep the arithmetic exact.
-        TimingCase{"interval", opts(1.0f, Scheduler::kForever, 0.0f), 0.25f, 12, {4, 8, 12}},
-        TimingCase{"limitedCalls", opts(0.5f, 2, 0.0f), 0.25f, 12, {2, 4}},
-        TimingCase{"delayThenInterval", opts(1.0f, 3, 0.5f), 0.25f, 12, {2, 6, 10}},
-        TimingCase{"onceAfterDelay", opts(0.0f, 1, 0.75f), 0.25f, 8, {3}},
-        TimingCase{"delayedEveryFrame", opts(0.0f, Scheduler::kForever, 0.5f), 0.25f, 4, {2, 3, 4}},
-        // One long frame (2 s) catches up every call that fell due.
-        TimingCase{"catchUp", opts(0.5f, Scheduler::kForever, 0.0f), 2.0f, 1, {1, 1, 1, 1}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SchedulerTiming,
+                         ::testing::Values(
+                             // 0.25 s frames keep the arithmetic exact.
+                             TimingCase{"interval", opts(1.0f, Scheduler::kForever, 0.0f), 0.25f, 12, {4, 8, 12}},
+                             TimingCase{"limitedCalls", opts(0.5f, 2, 0.0f), 0.25f, 12, {2, 4}},
+                             TimingCase{"delayThenInterval", opts(1.0f, 3, 0.5f), 0.25f, 12, {2, 6, 10}},
+                             TimingCase{"onceAfterDelay", opts(0.0f, 1, 0.75f), 0.25f, 8, {3}},
+                             TimingCase{
+                                 "delayedEveryFrame", opts(0.0f, Scheduler::kForever, 0.5f), 0.25f, 4, {2, 3, 4}},
+                             // One long frame (2 s) catches up every call that fell due.
+                             TimingCase{"catchUp", opts(0.5f, Scheduler::kForever, 0.0f), 2.0f, 1, {1, 1, 1, 1}}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(Scheduler, PausedCallbackKeepsItsProgressAndSkipsThePausedTime)
 {
