@@ -443,4 +443,11 @@ void BotClient::onTableLost(const std::string& message)
     }
 }
 
+void BotClient::onTableStation(int station)
+{
+    if (!done()) {
+        report_.station(station);
+    }
+}
+
 } // namespace velmora::bot

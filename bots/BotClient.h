@@ -65,6 +65,7 @@ public:
                          const std::vector<std::int64_t>& latencies) override;
     void onTableFinalTally(const std::array<std::int64_t, 4>& totals) override;
     void onTableLost(const std::string& message) override;
+    void onTableStation(int station) override;
 
     // ---- IQMPrivateRoomFlow -------------------------------------------------------------------------------------
     void onPrivateRoomChoiceCallback(int choice) override;

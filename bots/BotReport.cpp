@@ -213,4 +213,13 @@ void BotReport::moves(int round, const std::vector<std::int64_t>& latencyMicros)
     write(line + "]}");
 }
 
+void BotReport::station(int station)
+{
+    if (json_) {
+        write(R"({"event":"station","station":)" + std::to_string(station) + "}");
+    } else if (station == Quillmar::GS_SEND_CARD || station == Quillmar::GS_PLAYING) {
+        write("table restored in the middle of a round (station " + std::to_string(station) + ")");
+    }
+}
+
 } // namespace velmora::bot

@@ -11,6 +11,7 @@
 //   {"event":"round_end","round":1,"win_seat":2,"hu_type":4096,"scores":[-6,-6,33,-21]}
 //   {"event":"finished","totals":[10,-4,-3,-3]}
 //   {"event":"error","message":"..."}
+//   {"event":"station","station":21}   (the game state the table got on entry; 20 or 21: restored mid-round)
 //   {"event":"moves","round":1,"latency_us":[812,640,...]}   (for the load run: one per round, see below)
 // Seats are the server's logic seats; win_seat 4 means no winner. Texts are UTF-8; a byte sequence that is not
 // UTF-8 is written as U+FFFD, so every line is valid JSON. "moves" lists, for each move the bot sent in the round,
@@ -47,6 +48,7 @@ public:
     void finished(const std::array<std::int64_t, 4>& totals);
     void error(const std::string& message);
     void moves(int round, const std::vector<std::int64_t>& latencyMicros);
+    void station(int station);
 
     bool json() const { return json_; }
 

@@ -307,4 +307,13 @@ void BotTable::I_R_M_OpenRoomFinish(void* body, int size)
     listener_.onTableFinalTally(totals);
 }
 
+void BotTable::I_R_M_GameStation(void* body, int size)
+{
+    Quillmar::CMD_S_StationHead head;
+    if (size < 0 || !Quillmar::ReadStationHead(body, static_cast<std::size_t>(size), head)) {
+        return; // the logic ignores it as well
+    }
+    listener_.onTableStation(head.bGameStation);
+}
+
 } // namespace velmora::bot

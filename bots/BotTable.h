@@ -12,9 +12,9 @@
 // asks for on entry can arrive after the round has begun and the bot has played, and it would ask for the same card
 // again.
 //
-// It also observes the room session itself (after the logic) for two things the callbacks do not carry: the
-// private room's final tally (121/7), and the arrival of the next table message after each move the bot sent, whose
-// delay it records per round (for the load run).
+// It also observes the room session itself (after the logic) for what the callbacks do not carry: the private room's
+// final tally (121/7), the station of a game-state record (150/2: a table restored on re-entry), and the arrival of
+// the next table message after each move the bot sent, whose delay it records per round (for the load run).
 //
 // Thread safety: UI thread only. Lifetime: owned by the bot client; the listener must outlive it; steps posted to the
 // frame loop do nothing once the table is gone.
@@ -46,6 +46,8 @@ public:
     virtual void onTableFinalTally(const std::array<std::int64_t, 4>& totals) = 0;
     // The table is lost: the room connection dropped, the room was dissolved, or the seat was taken away.
     virtual void onTableLost(const std::string& message) = 0;
+    // A game-state record arrived (the answer to the table's request on entry): its station (0, 20, 21 or 22).
+    virtual void onTableStation(int station) = 0;
 
 protected:
     ~IBotTableListener() = default;
@@ -143,6 +145,7 @@ public:
     // ---- IGameMessageDelegate (the room session, after the logic) -----------------------------------------------
     bool onGameMessage(QM::tagNetMessageHead* head, void* body, int size) override;
     void I_R_M_OpenRoomFinish(void* body, int size) override;
+    void I_R_M_GameStation(void* body, int size) override;
 
 private:
     // Runs `step` at the start of the next frame, unless the table is gone by then.
