@@ -30,6 +30,7 @@ public:
     }
     void onTableFinalTally(const std::array<std::int64_t, 4>& totals) override { tally = totals; }
     void onTableLost(const std::string& message) override { lost.push_back(message); }
+    void onTableStation(int station) override { stations.push_back(station); }
 
     bool wantMore = true;
     std::vector<int> rounds;
@@ -37,6 +38,7 @@ public:
     std::vector<std::int64_t> lastLatencies;
     std::optional<std::array<std::int64_t, 4>> tally;
     std::vector<std::string> lost;
+    std::vector<int> stations;
 };
 
 // The room session connected to a scripted room peer, four users at desk 5 with the player at logic seat 2, and the
@@ -189,6 +191,7 @@ TEST_F(BotTableTest, PlaysTheStrategysCardOnceEvenWhenTheGameStateAsksAgain)
     std::copy(kHand.begin(), kHand.end(), station.bCardList[kMySeat]);
     deliver(150, 2, bodyOf(station));
     EXPECT_EQ(table->logic().bOperateState, GameTableLogic::kOperateOutCard) << "the record did ask";
+    EXPECT_EQ(listener.stations, (std::vector<int>{GS_PLAYING}));
     EXPECT_TRUE(sentSoFar().empty()) << "the card already played is not played twice";
 
     // The server's answer to the first card; then the next request is answered again.
