@@ -111,6 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     World& w = world();
+    // A private room (id 1) for 121/4 to enter; made again once an input has ended or dissolved it.
+    if (w.registry.byId(1) == nullptr) {
+        if (std::optional<PrivateRoom> room = w.registry.reserve()) {
+            room->id = 1;
+            room->owner = w.userId;
+            room->rounds = 2;
+            room->gameSet = data[0] & 0x11;
+            w.registry.add(*room);
+        }
+    }
     const std::uint8_t mode = data[0];
     RoomServer& server = (mode & 4) != 0 ? *w.privateRoom : *w.room;
     ClientLink::Handshake handshake = server.service().newHandshake();
