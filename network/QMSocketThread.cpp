@@ -482,7 +482,16 @@ bool QMSocketThread::queueFrames(std::size_t count)
             endWithLostRecord();
             return false;
         }
+        // The records' first lines were last read by the UI thread (on another core): ask for them, for writing, a
+        // few records ahead, so that those transfers overlap instead of each stalling its record's fill.
+        constexpr std::size_t kAhead = 6;
+        for (std::size_t i = 0; i < n && i < kAhead; ++i) {
+            __builtin_prefetch(newRecords_[i], 1);
+        }
         for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                __builtin_prefetch(newRecords_[i + kAhead], 1);
+            }
             const QMStreamCutter::Frame& frame = frames_[first + i];
             QMSocketMessage* record = newRecords_[i];
             const KeySlot& key = keyOf(frame.head.bMainID, frame.head.bAssistantID);
