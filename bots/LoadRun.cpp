@@ -1,0 +1,640 @@
+// velmora-load-run: N velmora-bots over M private-room tables against one velmora-server for a bounded time, then a
+// report: rounds per second, the delay from a bot's move to the next table message (p50, p99, max), the server's
+// CPU and memory (from /proc), errors and lost games. Not a test: figures go to standard output.
+//
+//   velmora-load-run --server PATH --bot PATH --bots N [--seconds S] [--option 1|2] [--frame-rate F] [--logs DIR]
+//
+// Each table plays private rooms back to back: its first seat creates one (the rounds option), the other three join
+// by its number; when all four have reported the final tally and ended, the next room starts at that table, until
+// the time is up. Rooms still running then are played to their end (at most kFinishLimit), so that every room that
+// was started is counted as finished or lost. A bot that ends with another status than 0, or reports an error, is
+// an error; a room whose four bots did not all report the same final tally is a lost game.
+//
+// Seat identities are guests (one data folder each), so a seat keeps its account from room to room. The server runs
+// on free loopback ports with an in-memory database and no pauses; its room cards are set high enough for any run.
+//
+// Thread safety: one thread; children are watched with poll() on their standard outputs.
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kFinishLimit = 120s;     // rooms running at the deadline must end within this
+constexpr auto kServerStartLimit = 20s; // the ports file must appear within this
+constexpr int kBotTimeoutSeconds = 300; // each bot's own limit
+constexpr int kMaxTables = 255;         // the private-room server's desks
+
+struct Options
+{
+    std::string server;
+    std::string bot;
+    int bots = 0;
+    int seconds = 60;
+    int option = 1;
+    int frameRate = 250;
+    std::string logs;
+};
+
+// ---- Children ---------------------------------------------------------------------------------------------------
+
+void closeAbove2()
+{
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) == 0) {
+        return;
+    }
+#endif
+    for (int fd = 3; fd < 65536; ++fd) {
+        ::close(fd);
+    }
+}
+
+// Starts `argv` with `env`; its standard output goes to a pipe (returned in outFd, -1 for none), its standard error
+// to `errPath`. Returns the pid, or -1.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& errPath,
+            int* outFd)
+{
+    int pipeFds[2] = {-1, -1};
+    if (outFd != nullptr && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    std::vector<std::string> a = argv;
+    std::vector<std::string> e = env;
+    std::vector<char*> av;
+    for (auto& s : a) {
+        av.push_back(s.data());
+    }
+    av.push_back(nullptr);
+    std::vector<char*> ev;
+    for (auto& s : e) {
+        ev.push_back(s.data());
+    }
+    ev.push_back(nullptr);
+    const std::string path = errPath;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int err = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ::dup2(in, 0);
+        if (outFd != nullptr) {
+            ::dup2(pipeFds[1], 1);
+        } else {
+            ::dup2(err, 1);
+        }
+        ::dup2(err, 2);
+        closeAbove2();
+        ::execve(av[0], av.data(), ev.data());
+        ::_exit(127);
+    }
+    if (outFd != nullptr) {
+        ::close(pipeFds[1]);
+        if (pid < 0) {
+            ::close(pipeFds[0]);
+            return -1;
+        }
+        ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+        *outFd = pipeFds[0];
+    }
+    return pid;
+}
+
+std::vector<std::string> baseEnv()
+{
+    std::vector<std::string> env;
+    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* v = std::getenv(keep)) {
+            env.push_back(std::string(keep) + "=" + v);
+        }
+    }
+    return env;
+}
+
+// ---- /proc ------------------------------------------------------------------------------------------------------
+
+struct CpuTicks
+{
+    long long user = 0;
+    long long system = 0;
+};
+
+CpuTicks cpuOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    CpuTicks t;
+    const auto close = text.rfind(')'); // the command name may hold spaces
+    if (close == std::string::npos) {
+        return t;
+    }
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    // Fields from 3 on: state(3) ... utime(14) stime(15).
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) {
+            t.user = std::atoll(field.c_str());
+        } else if (i == 15) {
+            t.system = std::atoll(field.c_str());
+        }
+    }
+    return t;
+}
+
+long long statusKb(pid_t pid, const std::string& key)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::atoll(line.c_str() + key.size() + 1);
+        }
+    }
+    return -1;
+}
+
+// ---- Tables and bots --------------------------------------------------------------------------------------------
+
+struct Bot
+{
+    int table = 0;
+    int seat = 0;
+    pid_t pid = -1;
+    int outFd = -1;
+    std::string partial;
+    bool finished = false;             // reported the final tally
+    std::array<long long, 4> totals{}; // of the final tally
+    int rounds = 0;
+    bool error = false;
+    std::string errorText;
+    std::optional<int> exitCode; // once reaped (-1: a signal)
+    bool outClosed = false;
+};
+
+struct Table
+{
+    int index = 0;
+    int room = 0; // rooms started at this table
+    std::vector<std::unique_ptr<Bot>> bots;
+    std::optional<int> number; // the running room's number
+    bool running = false;
+};
+
+struct Totals
+{
+    long long roomsStarted = 0;
+    long long roomsFinished = 0;
+    long long lostGames = 0;
+    long long rounds = 0;
+    long long errors = 0;
+    std::vector<long long> latencies; // microseconds
+    std::vector<std::string> errorNotes;
+};
+
+class LoadRun
+{
+public:
+    explicit LoadRun(Options o) : options_(std::move(o)) {}
+
+    int run();
+
+private:
+    bool startServer();
+    void stopServer();
+    void startRoom(Table& table);
+    std::unique_ptr<Bot> startBot(Table& table, int seat, const std::vector<std::string>& target);
+    void pump(std::chrono::milliseconds wait);
+    void onLine(Bot& bot, const std::string& line);
+    void reap();
+    void settle(Table& table);
+    std::string botLog(int table, int seat) const;
+
+    Options options_;
+    std::filesystem::path work_;
+    pid_t server_ = -1;
+    int platformPort_ = 0;
+    int webPort_ = 0;
+    std::vector<Table> tables_;
+    Totals totals_;
+    bool deadlinePassed_ = false;
+};
+
+std::string LoadRun::botLog(int table, int seat) const
+{
+    return (work_ / "logs" / ("table" + std::to_string(table) + "-seat" + std::to_string(seat) + ".log")).string();
+}
+
+bool LoadRun::startServer()
+{
+    const auto portsFile = work_ / "ports.json";
+    std::vector<std::string> env = baseEnv();
+    env.push_back("HOME=" + (work_ / "server").string());
+    env.push_back("XDG_DATA_HOME=" + (work_ / "server" / "data").string());
+    env.push_back("XDG_CONFIG_HOME=" + (work_ / "server" / "config").string());
+    env.push_back("VELMORA_MOVE_PAUSE_MS=0");
+    env.push_back("VELMORA_PRIVATE_DESKS=" + std::to_string(kMaxTables));
+    env.push_back("VELMORA_INITIAL_ROOM_CARDS=1000000");
+    env.push_back("VELMORA_INITIAL_MONEY=100000000");
+    std::filesystem::create_directories(work_ / "server" / "config");
+    server_ = spawn({options_.server, "--port", "0", "--room-port", "0", "--private-port", "0", "--web-port", "0",
+                     "--db", ":memory:", "--ports-file", portsFile.string()},
+                    env, (work_ / "logs" / "server.log").string(), nullptr);
+    if (server_ < 0) {
+        return false;
+    }
+    const auto deadline = Clock::now() + kServerStartLimit;
+    while (Clock::now() < deadline) {
+        std::ifstream in(portsFile);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        rapidjson::Document d;
+        d.Parse(text.c_str());
+        if (!d.HasParseError() && d.IsObject() && d.HasMember("platform") && d.HasMember("web")) {
+            platformPort_ = d["platform"].GetInt();
+            webPort_ = d["web"].GetInt();
+            return true;
+        }
+        int status = 0;
+        if (::waitpid(server_, &status, WNOHANG) == server_) {
+            server_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(20ms); // a separate process: nothing to wake us when its file appears
+    }
+    return false;
+}
+
+void LoadRun::stopServer()
+{
+    if (server_ > 0) {
+        ::kill(server_, SIGTERM);
+        int status = 0;
+        ::waitpid(server_, &status, 0);
+        server_ = -1;
+    }
+}
+
+std::unique_ptr<Bot> LoadRun::startBot(Table& table, int seat, const std::vector<std::string>& target)
+{
+    auto bot = std::make_unique<Bot>();
+    bot->table = table.index;
+    bot->seat = seat;
+    const auto home = work_ / "seats" / ("t" + std::to_string(table.index) + "s" + std::to_string(seat));
+    std::filesystem::create_directories(home / "config");
+    std::vector<std::string> env = baseEnv();
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("VELMORA_BOT_FRAME_RATE=" + std::to_string(options_.frameRate));
+    env.push_back("VELMORA_BOT_LOG_LEVEL=warning");
+    std::vector<std::string> argv{options_.bot,
+                                  "--platform",
+                                  "127.0.0.1:" + std::to_string(platformPort_),
+                                  "--web",
+                                  "http://127.0.0.1:" + std::to_string(webPort_),
+                                  "--guest",
+                                  "--json",
+                                  "--timeout",
+                                  std::to_string(kBotTimeoutSeconds)};
+    argv.insert(argv.end(), target.begin(), target.end());
+    bot->pid = spawn(argv, env, botLog(table.index, seat), &bot->outFd);
+    if (bot->pid < 0) {
+        bot->error = true;
+        bot->errorText = "could not start";
+        bot->exitCode = -1;
+        bot->outClosed = true;
+    }
+    return bot;
+}
+
+void LoadRun::startRoom(Table& table)
+{
+    table.bots.clear();
+    table.number.reset();
+    table.running = true;
+    ++table.room;
+    ++totals_.roomsStarted;
+    table.bots.push_back(startBot(table, 0, {"--create-private", std::to_string(options_.option)}));
+}
+
+void LoadRun::onLine(Bot& bot, const std::string& line)
+{
+    rapidjson::Document d;
+    d.Parse(line.c_str(), line.size());
+    if (d.HasParseError() || !d.IsObject() || !d.HasMember("event") || !d["event"].IsString()) {
+        return;
+    }
+    const std::string event = d["event"].GetString();
+    Table& table = tables_[static_cast<std::size_t>(bot.table)];
+    if (event == "private_room" && bot.seat == 0 && !table.number) {
+        table.number = d["number"].GetInt();
+        for (int seat = 1; seat < 4; ++seat) {
+            table.bots.push_back(startBot(table, seat, {"--join", std::to_string(*table.number)}));
+        }
+    } else if (event == "round_end") {
+        ++bot.rounds;
+    } else if (event == "moves" && d.HasMember("latency_us") && d["latency_us"].IsArray()) {
+        for (const auto& v : d["latency_us"].GetArray()) {
+            if (v.IsInt64()) {
+                totals_.latencies.push_back(v.GetInt64());
+            }
+        }
+    } else if (event == "finished" && d.HasMember("totals") && d["totals"].IsArray() && d["totals"].Size() == 4) {
+        bot.finished = true;
+        for (rapidjson::SizeType i = 0; i < 4; ++i) {
+            bot.totals[i] = d["totals"][i].GetInt64();
+        }
+    } else if (event == "error") {
+        bot.error = true;
+        bot.errorText = d.HasMember("message") && d["message"].IsString() ? d["message"].GetString() : "?";
+    }
+}
+
+void LoadRun::pump(std::chrono::milliseconds wait)
+{
+    std::vector<pollfd> fds;
+    std::vector<Bot*> owners;
+    for (Table& table : tables_) {
+        for (auto& bot : table.bots) {
+            if (!bot->outClosed) {
+                fds.push_back({bot->outFd, POLLIN, 0});
+                owners.push_back(bot.get());
+            }
+        }
+    }
+    if (fds.empty()) {
+        std::this_thread::sleep_for(wait);
+        return;
+    }
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+    if (ready <= 0) {
+        return;
+    }
+    char buffer[65536];
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            continue;
+        }
+        Bot& bot = *owners[i];
+        for (;;) {
+            const ssize_t n = ::read(bot.outFd, buffer, sizeof buffer);
+            if (n > 0) {
+                bot.partial.append(buffer, static_cast<std::size_t>(n));
+                std::size_t at;
+                while ((at = bot.partial.find('\n')) != std::string::npos) {
+                    const std::string line = bot.partial.substr(0, at);
+                    bot.partial.erase(0, at + 1);
+                    onLine(bot, line);
+                }
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                ::close(bot.outFd);
+                bot.outClosed = true;
+            }
+            break;
+        }
+    }
+}
+
+void LoadRun::reap()
+{
+    for (;;) {
+        int status = 0;
+        const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+        if (pid <= 0) {
+            return;
+        }
+        for (Table& table : tables_) {
+            for (auto& bot : table.bots) {
+                if (bot->pid == pid) {
+                    bot->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                }
+            }
+        }
+    }
+}
+
+// A room whose four bots have all ended: count it, and start the next one unless the time is up.
+void LoadRun::settle(Table& table)
+{
+    if (!table.running) {
+        return;
+    }
+    const bool creatorFailed = !table.bots.empty() && table.bots[0]->exitCode && !table.number;
+    if (!creatorFailed && table.bots.size() < 4) {
+        return;
+    }
+    for (const auto& bot : table.bots) {
+        if (!bot->exitCode || !bot->outClosed) {
+            return;
+        }
+    }
+    table.running = false;
+    bool allFinished = table.bots.size() == 4;
+    for (const auto& bot : table.bots) {
+        const bool failed = bot->error || *bot->exitCode != 0;
+        if (failed) {
+            ++totals_.errors;
+            if (totals_.errorNotes.size() < 20) {
+                totals_.errorNotes.push_back("table " + std::to_string(bot->table) + " seat " +
+                                             std::to_string(bot->seat) + ": exit " + std::to_string(*bot->exitCode) +
+                                             " " + bot->errorText + " (" + botLog(bot->table, bot->seat) + ")");
+            }
+        }
+        allFinished = allFinished && bot->finished && bot->totals == table.bots[0]->totals;
+    }
+    if (allFinished) {
+        ++totals_.roomsFinished;
+        totals_.rounds += table.bots[0]->rounds;
+    } else {
+        ++totals_.lostGames;
+    }
+    if (!deadlinePassed_) {
+        startRoom(table);
+    }
+}
+
+int LoadRun::run()
+{
+    if (options_.bots < 4 || options_.bots % 4 != 0 || options_.bots / 4 > kMaxTables) {
+        std::fprintf(stderr, "velmora-load-run: --bots must be a multiple of 4, from 4 to %d\n", 4 * kMaxTables);
+        return 2;
+    }
+    work_ = options_.logs.empty()
+                ? std::filesystem::temp_directory_path() / ("velmora-load-" + std::to_string(::getpid()))
+                : std::filesystem::path(options_.logs);
+    std::filesystem::create_directories(work_ / "logs");
+    // Every bot holds two connections to the server: lift the descriptor limit as far as allowed (children inherit).
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (!startServer()) {
+        std::fprintf(stderr, "velmora-load-run: the server did not start (see %s)\n",
+                     (work_ / "logs" / "server.log").c_str());
+        stopServer();
+        return 1;
+    }
+    const int tableCount = options_.bots / 4;
+    tables_.resize(static_cast<std::size_t>(tableCount));
+    for (int t = 0; t < tableCount; ++t) {
+        tables_[static_cast<std::size_t>(t)].index = t;
+    }
+    const CpuTicks cpuStart = cpuOf(server_);
+    const auto start = Clock::now();
+    for (Table& table : tables_) {
+        startRoom(table);
+    }
+    const auto deadline = start + std::chrono::seconds(options_.seconds);
+    long long peakRssKb = 0;
+    auto nextSample = start;
+    bool anyRunning = true;
+    while (anyRunning) {
+        pump(50ms);
+        reap();
+        const auto now = Clock::now();
+        if (!deadlinePassed_ && now >= deadline) {
+            deadlinePassed_ = true;
+        }
+        if (deadlinePassed_ && now >= deadline + kFinishLimit) {
+            for (Table& table : tables_) {
+                for (auto& bot : table.bots) {
+                    if (!bot->exitCode && bot->pid > 0) {
+                        ::kill(bot->pid, SIGKILL);
+                    }
+                }
+            }
+        }
+        if (now >= nextSample) {
+            peakRssKb = std::max(peakRssKb, statusKb(server_, "VmRSS"));
+            nextSample = now + 1s;
+        }
+        anyRunning = false;
+        for (Table& table : tables_) {
+            settle(table);
+            anyRunning = anyRunning || table.running;
+        }
+    }
+    const auto end = Clock::now();
+    const CpuTicks cpuEnd = cpuOf(server_);
+    const long long hwmKb = statusKb(server_, "VmHWM");
+    const long long rssKb = statusKb(server_, "VmRSS");
+    stopServer();
+
+    const double elapsed = std::chrono::duration<double>(end - start).count();
+    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const double userSeconds = static_cast<double>(cpuEnd.user - cpuStart.user) / ticks;
+    const double systemSeconds = static_cast<double>(cpuEnd.system - cpuStart.system) / ticks;
+    auto& lat = totals_.latencies;
+    std::sort(lat.begin(), lat.end());
+    auto percentile = [&lat](double p) {
+        if (lat.empty()) {
+            return 0.0;
+        }
+        const auto at = static_cast<std::size_t>(p * static_cast<double>(lat.size() - 1));
+        return static_cast<double>(lat[at]) / 1000.0;
+    };
+
+    std::printf("load run: %d bots (%d connections to the server) at %d tables, %d s of new rooms, %.1f s in all\n",
+                options_.bots, 2 * options_.bots, tableCount, options_.seconds, elapsed);
+    std::printf("  bots: frame rate %d/s; private rooms of option %d\n", options_.frameRate, options_.option);
+    std::printf("  private rooms: %lld started, %lld finished; rounds %lld; rounds per second %.1f\n",
+                totals_.roomsStarted, totals_.roomsFinished, totals_.rounds,
+                static_cast<double>(totals_.rounds) / elapsed);
+    std::printf("  move -> next table message: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu moves)\n", percentile(0.5),
+                percentile(0.99), lat.empty() ? 0.0 : static_cast<double>(lat.back()) / 1000.0, lat.size());
+    std::printf("  server: CPU %.0f%% of one core (user %.1f s, system %.1f s); memory peak %.1f MB, at the end "
+                "%.1f MB (sampled peak %.1f MB)\n",
+                100.0 * (userSeconds + systemSeconds) / elapsed, userSeconds, systemSeconds,
+                static_cast<double>(hwmKb) / 1024.0, static_cast<double>(rssKb) / 1024.0,
+                static_cast<double>(peakRssKb) / 1024.0);
+    std::printf("  errors: %lld, lost games: %lld\n", totals_.errors, totals_.lostGames);
+    for (const std::string& note : totals_.errorNotes) {
+        std::printf("    %s\n", note.c_str());
+    }
+    std::printf("  logs: %s\n", (work_ / "logs").c_str());
+    const bool ok = totals_.errors == 0 && totals_.lostGames == 0 && totals_.roomsFinished > 0;
+    if (ok && options_.logs.empty()) {
+        std::filesystem::remove_all(work_);
+    }
+    return ok ? 0 : 1;
+}
+
+std::optional<Options> parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--server" && next(v)) {
+            o.server = v;
+        } else if (a == "--bot" && next(v)) {
+            o.bot = v;
+        } else if (a == "--bots" && next(v)) {
+            o.bots = std::atoi(v.c_str());
+        } else if (a == "--seconds" && next(v)) {
+            o.seconds = std::atoi(v.c_str());
+        } else if (a == "--option" && next(v)) {
+            o.option = std::atoi(v.c_str());
+        } else if (a == "--frame-rate" && next(v)) {
+            o.frameRate = std::atoi(v.c_str());
+        } else if (a == "--logs" && next(v)) {
+            o.logs = v;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (o.server.empty() || o.bot.empty() || o.seconds < 1 || o.seconds > 3600 || (o.option != 1 && o.option != 2) ||
+        o.frameRate < 10 || o.frameRate > 1000) {
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const auto options = parse(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: velmora-load-run --server PATH --bot PATH --bots N [--seconds S] [--option 1|2] "
+                             "[--frame-rate F] [--logs DIR]\n");
+        return 2;
+    }
+    return LoadRun(*options).run();
+}
