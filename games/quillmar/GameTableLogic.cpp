@@ -240,11 +240,19 @@ bool GameTableLogic::removeDiscard(int seat, std::uint8_t card)
     return false;
 }
 
+bool GameTableLogic::cardInDiscardRow(int seat, std::uint8_t card) const
+{
+    if (!IsValidSeat(seat)) {
+        return false;
+    }
+    return std::find(bDiscardList[seat], bDiscardList[seat] + bDiscardCount[seat], card) !=
+           bDiscardList[seat] + bDiscardCount[seat];
+}
+
 bool GameTableLogic::cardInAnyDiscard(std::uint8_t card) const
 {
     for (int s = 0; s < kSeatCount; ++s) {
-        if (std::find(bDiscardList[s], bDiscardList[s] + bDiscardCount[s], card) !=
-            bDiscardList[s] + bDiscardCount[s]) {
+        if (cardInDiscardRow(s, card)) {
             return true;
         }
     }
@@ -1040,10 +1048,12 @@ void GameTableLogic::restorePlaying(const CMD_S_StationPlaying& station)
             m_GameLogic.m_OperateCard[i].Add(station.Group[i][g]);
         }
     }
-    // A peng whose card still lies in a discard row shows two cards until that card turns up again.
+    // A peng whose taken card the record still lists in its provider's row shows two cards until that card turns
+    // up again. Only the provider's row can hold the taken card: the same face in another seat's row is the fourth
+    // copy (played from a hand after the peng, which a peng may not take), and the group keeps its three cards.
     for (CArray<OperateCardData>& groups : m_GameLogic.m_OperateCard) {
         for (OperateCardData& group : groups) {
-            if (group.iOperateType == OPERATE_PENG && cardInAnyDiscard(group.bOperateCard)) {
+            if (group.iOperateType == OPERATE_PENG && cardInDiscardRow(group.bProvideSeat, group.bOperateCard)) {
                 group.bCardCount = 2;
             }
         }

@@ -159,6 +159,7 @@ private:
     // Takes one copy of the card out of a seat's discard row; false when the row holds none.
     bool removeDiscard(int seat, std::uint8_t card);
     bool appendDiscard(int seat, std::uint8_t card);
+    bool cardInDiscardRow(int seat, std::uint8_t card) const;
     bool cardInAnyDiscard(std::uint8_t card) const;
     void fillFinishSeats();
     void sendUserOperate(const CMD_C_UserOperate& operate);

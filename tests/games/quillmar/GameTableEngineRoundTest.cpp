@@ -182,6 +182,26 @@ protected:
             EXPECT_EQ(hexList(restored.bDiscardList[s], restored.bDiscardCount[s]),
                       hexList(logic->bDiscardList[s] + (live - kept), kept));
             EXPECT_EQ(restored.m_GameLogic.m_OperateCard[s].GetSize(), logic->m_GameLogic.m_OperateCard[s].GetSize());
+            const CArray<OperateCardData>& restoredGroups = restored.m_GameLogic.m_OperateCard[s];
+            const CArray<OperateCardData>& liveGroups = logic->m_GameLogic.m_OperateCard[s];
+            for (int g = 0; g < std::min(restoredGroups.GetSize(), liveGroups.GetSize()); ++g) {
+                const OperateCardData& again = restoredGroups.ElementAt(g);
+                const OperateCardData& shown = liveGroups.ElementAt(g);
+                EXPECT_EQ(static_cast<std::int32_t>(again.iOperateType), static_cast<std::int32_t>(shown.iOperateType));
+                EXPECT_EQ(again.bOperateCard, shown.bOperateCard);
+                // The one difference the record cannot avoid: a peng whose face lies in its provider's row is shown
+                // with two cards, since the record cannot tell the fourth copy there from a taken card still listed.
+                const int provider = again.bProvideSeat;
+                const bool faceInProviderRow =
+                    provider < kSeatCount &&
+                    std::find(restored.bDiscardList[provider],
+                              restored.bDiscardList[provider] + restored.bDiscardCount[provider],
+                              again.bOperateCard) != restored.bDiscardList[provider] + restored.bDiscardCount[provider];
+                if (again.iOperateType == OPERATE_PENG && again.bCardCount == 2 && faceInProviderRow) {
+                    continue;
+                }
+                EXPECT_EQ(again.bCardCount, shown.bCardCount) << "group " << g << " of seat " << s;
+            }
         }
         // The same cards; the layout may differ, since a hand that loses cards keeps its columns until it is rebuilt.
         EXPECT_EQ(realCardsOf(restored.m_GameLogic.m_HandCard[kPlayer]),

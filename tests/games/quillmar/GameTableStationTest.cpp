@@ -2,9 +2,13 @@
 
 #include "tests/games/quillmar/TableTestSupport.h"
 
+#include "common/AppLifecycle.h"
+#include "engine/Configuration.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -334,6 +338,91 @@ TEST_F(GameTableStation, IgnoresARecordShorterThanItsHead)
     feedStation(body);
     feedStation(Bytes{});
     EXPECT_EQ(ui.take(), Lines{});
+}
+
+// ---- Pengs whose face lies in a discard row -----------------------------------------------------------------------
+
+struct PengRowCase
+{
+    const char* name;
+    std::uint8_t rowSeat; // the seat whose row holds a 4 (255: none)
+    std::uint8_t shown;   // the cards seat 1's peng of 4 (taken from seat 0) shows after the restore
+};
+
+void PrintTo(const PengRowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PengRow : public GameTableStation, public ::testing::WithParamInterface<PengRowCase>
+{};
+
+TEST_P(PengRow, ShowsTwoCardsOnlyWhileItsProviderRowListsTheTakenCard)
+{
+    const PengRowCase& c = GetParam();
+    CMD_S_StationPlaying s = playingStation(ASS_OUT_CARD, 3, 0, 0, 0);
+    s.bDiscardCount[0] = 0;
+    s.bDiscardList[0][0] = 0;
+    if (c.rowSeat != kNoSeat) {
+        s.bDiscardList[c.rowSeat][s.bDiscardCount[c.rowSeat]++] = 0x04;
+    }
+    feedStation(s);
+    const OperateCardData& peng = logic->m_GameLogic.m_OperateCard[1].ElementAt(0);
+    EXPECT_EQ(peng.bCardCount, c.shown);
+    logic->doUpdateUserShowCard(1, 3);
+    const Lines lines = ui.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.shown == 2 ? "onDrawShowCardListCallback(3,[04 04 ff ff],3)"
+                                         : "onDrawShowCardListCallback(3,[04 04 04 ff],3)");
+
+    // A count-2 peng takes its third card out of the provider's row when that card turns up again.
+    CMD_S_SendOneCard up;
+    up.bDiscardCard = 0x04;
+    up.bDiscardSeat = 3;
+    up.bCardData = 0x09;
+    up.bSeatNo = 0;
+    up.bLeftCount = 29;
+    feed(ASS_SEND_ONE_CARD, up);
+    EXPECT_EQ(peng.bCardCount, 3);
+    EXPECT_EQ(hexList(logic->bDiscardList[0], logic->bDiscardCount[0]), "");
+}
+
+// The reference room server lists every peng with its three cards and never leaves the taken card in a row; the
+// face in another seat's row is then the fourth copy, discarded from a hand after the peng.
+const PengRowCase kPengRows[] = {
+    {"TakenCardStillInTheProvidersRow", 0, 2},
+    {"FourthCopyInAnotherSeatsRow", 3, 3},
+    {"FourthCopyInTheTakersOwnRow", 1, 3},
+    {"FaceInNoRow", kNoSeat, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Restore, PengRow, ::testing::ValuesIn(kPengRows),
+                         [](const ::testing::TestParamInfo<PengRowCase>& i) { return std::string(i.param.name); });
+
+// ---- Back from the background ------------------------------------------------------------------------------------
+
+TEST_F(GameTableStation, ATurnMissedInTheBackgroundIsRestoredByTheRecordOfTheForegroundAsk)
+{
+    auto& config = engine::Configuration::shared();
+    config.setBool("bControl", true);
+    config.setBool("bEnterBackground", true);
+    // The turn notice reaches the room connection while the app is in the background: dropped.
+    deliverGame(ASS_OUT_CARD, CMD_S_OutCardNotify{kMySeat});
+    EXPECT_EQ(ui.take(), Lines{});
+    EXPECT_EQ(logic->bOperateState, GameTableLogic::kOperateNone);
+
+    QM::AppLifecycle::shared().enterForeground();
+    EXPECT_EQ(sentText(), (Lines{"150/1:00"}));
+
+    // The room server answers with the table's state: the player's turn.
+    deliver(150, 2, bodyOf(playingStation(ASS_OUT_CARD, kMySeat, 0, 0, 0)));
+    EXPECT_EQ(ui.take(), concat({playingLines(0), {"onSetSelfCanOutCardCallback(1)"}, playingTail()}));
+    EXPECT_EQ(logic->bOperateState, GameTableLogic::kOperateOutCard);
+    logic->sendOutCardMsg(0x09);
+    EXPECT_EQ(sentText(), (Lines{"180/60:09 02 00"}));
+
+    config.remove("bEnterBackground");
+    config.remove("bControl");
 }
 
 } // namespace
