@@ -890,12 +890,11 @@ void GameTableLogic::dealBaoJingRltMsg(const CMD_S_BaoJing& msg)
         baoJingAsked_ = false;
         m_pUICallback->onShowBaoJingBtnCallback(false);
     }
-    const bool declared = msg.bFlag == 1;
-    if (declared && m_pAudio != nullptr) {
+    if (msg.bFlag == 1 && m_pAudio != nullptr) {
         m_pAudio->playGameWarn();
         m_pAudio->playBaoJing(boyAt(msg.bSeatNo));
     }
-    m_pUICallback->onShowBaoJingAnimateCallback(viewOf(msg.bSeatNo), declared);
+    m_pUICallback->onShowBaoJingAnimateCallback(viewOf(msg.bSeatNo), msg.bFlag != 0);
 }
 
 // 66: {canHu, -, -, -}: the local player may win now.

@@ -2,9 +2,12 @@
 
 #include "tests/games/quillmar/TableTestSupport.h"
 
+#include "common/QMLog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -682,6 +685,10 @@ TEST_F(GameTableMessages, ShowsBaoJingToTheSeatItConcerns)
     feed(ASS_BAO_JING, CMD_S_BaoJing{3, 0});
     EXPECT_EQ(ui.take(), (Lines{"onShowBaoJingAnimateCallback(1,0)"}));
     EXPECT_EQ(audio.take(), Lines{});
+    // The animation takes the flag as it comes; only a 1 is spoken.
+    feed(ASS_BAO_JING, CMD_S_BaoJing{1, 2});
+    EXPECT_EQ(ui.take(), (Lines{"onShowBaoJingAnimateCallback(3,1)"}));
+    EXPECT_EQ(audio.take(), Lines{});
 }
 
 TEST_F(GameTableMessages, OffersHuOnlyWhenTheServerSaysSo)
@@ -786,6 +793,175 @@ TEST_F(GameTableMessages, AddsScoresWithoutOverflowing)
     EXPECT_EQ(logic->iTotalScore[0], INT64_MAX);
     EXPECT_EQ(logic->iTotalScore[1], INT64_MIN);
     EXPECT_EQ(logic->iTotalScore[2], 2);
+}
+
+} // namespace
+
+// ---- Pengs, lay-downs and round ends case by case ---------------------------------------------------------------
+
+namespace {
+
+using namespace tabletest;
+using namespace Quillmar;
+
+struct PengCase
+{
+    const char* name;
+    std::uint8_t card;
+    std::uint8_t provider;
+    std::uint8_t full;       // bPengFull
+    std::uint8_t count;      // the group's cards afterwards
+    const char* providerRow; // seat 1's row afterwards
+    Lines flight;            // the card flying into the provider's row, if any
+};
+
+void PrintTo(const PengCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PengCount : public GameTableMessages, public ::testing::WithParamInterface<PengCase>
+{};
+
+TEST_P(PengCount, ShowsThreeCardsWhenTheTakenCardCanBeSeenElsewhere)
+{
+    const PengCase& c = GetParam();
+    // Seat 1 has taken 5 in the run 4-5-6 (its 4 and 6 came from its unknown cards).
+    CMD_S_OperateResult chi;
+    chi.bSeatNo = 1;
+    chi.bProvideSeat = 0;
+    chi.bOperateCard = 0x05;
+    chi.iOperateType = OPERATE_CHI;
+    chi.bEatCount = 1;
+    chi.EatCard[0] = run(0x05);
+    chi.bRemoveCount = 2;
+    chi.bRemoveList[0] = 0x04;
+    chi.bRemoveList[1] = 0x06;
+    feed(ASS_USER_OPERATE, chi);
+    ui.take();
+
+    // Seat 0 pengs the card.
+    CMD_S_OperateResult peng;
+    peng.bSeatNo = 0;
+    peng.bProvideSeat = c.provider;
+    peng.bOperateCard = c.card;
+    peng.iOperateType = OPERATE_PENG;
+    peng.bPengFull = c.full;
+    peng.bRemoveCount = 2;
+    feed(ASS_USER_OPERATE, peng);
+
+    ASSERT_EQ(logic->m_GameLogic.m_OperateCard[0].GetSize(), 1);
+    const OperateCardData& group = logic->m_GameLogic.m_OperateCard[0].ElementAt(0);
+    EXPECT_EQ(group.bCardCount, c.count);
+    EXPECT_EQ(group.bProvideSeat, c.provider);
+    EXPECT_EQ(hexList(group.bCardList, 4), hex(c.card) + " " + hex(c.card) + " " + hex(c.card) + " ff");
+    EXPECT_EQ(hexList(logic->bDiscardList[1], logic->bDiscardCount[1]), c.providerRow);
+    const std::string shown = "[" + hex(c.card) + " " + hex(c.card) + " " + hex(c.card) + " ff]";
+    EXPECT_EQ(ui.take(),
+              concat({forEachSeat({"onClearUserDiscardCardCallback(#)"}),
+                      kCloseChoices,
+                      c.flight,
+                      {"onShowShowCardActionCallback(0,2," + shown + ")", "onShowOperateAnimateCallback(2,3)",
+                       "onShowSystemRltScoreCallback(2 3 0 1,0 0 0 0,0 0 0 0)"}}));
+}
+
+// Seat 1's row holds 8, seat 3's row is full of 10s, seat 1's chi shows 4 5 6, the player's kan 柒.
+const PengCase kPengCases[] = {
+    {"ServerSaysFull", 0x12, 1, 1, 3, "08", {}},
+    {"FaceInTheProvidersRow", 0x08, 1, 0, 3, "08", {}},
+    {"FaceInAnotherSeatsRow", 0x0A, 1, 0, 3, "08", {}},
+    {"FaceInAChiOfAnotherSeat", 0x06, 1, 0, 3, "08", {}},
+    {"FaceInAKanShownFaceDown", 0x17, 1, 0, 3, "08", {}},
+    {"SeenNowhere", 0x12, 1, 0, 2, "08 12", {"onShowOutCardActionCallback(1,3,12)"}},
+    {"SeenNowhereFromNoSeat", 0x12, 4, 0, 2, "08", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Peng, PengCount, ::testing::ValuesIn(kPengCases),
+                         [](const ::testing::TestParamInfo<PengCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GameTableMessages, LaysDownKansAndTisAsGroupsAndOtherTypesAsNoGroup)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t type;
+        Bytes cards;
+        Lines lines;
+        int groups;
+    };
+    const Case cases[] = {
+        {"two tis",
+         OPERATE_TI,
+         {5, 5, 5, 5, 6, 6, 6, 6},
+         {"onDrawShowCardListCallback(2,[00 00 00 05][00 00 00 06],101 101)"},
+         2},
+        {"a kan",
+         OPERATE_KAN,
+         {0x13, 0x13, 0x13},
+         {"onDrawShowCardListCallback(2,[00 00 00 05][00 00 00 06][00 00 00 ff],101 101 100)"},
+         3},
+        {"another type", OPERATE_SAO, {0x18, 0x18}, {}, 3},
+    };
+    int count = logic->m_GameLogic.bHandCount[0];
+    for (const Case& c : cases) {
+        CMD_S_SystemLKResult layDown;
+        layDown.bSeatNo = 0;
+        layDown.iOperateType = c.type;
+        layDown.bCardCount = static_cast<std::uint8_t>(c.cards.size());
+        std::copy(c.cards.begin(), c.cards.end(), layDown.bCardList);
+        feed(ASS_SYSTEM_LK_RESULT, layDown);
+        count -= static_cast<int>(c.cards.size());
+        EXPECT_EQ(ui.take(), c.lines) << c.name;
+        EXPECT_EQ(logic->m_GameLogic.bHandCount[0], count) << c.name;
+        EXPECT_EQ(logic->m_GameLogic.m_OperateCard[0].GetSize(), c.groups) << c.name;
+    }
+    const OperateCardData& ti = logic->m_GameLogic.m_OperateCard[0].ElementAt(1);
+    EXPECT_EQ(ti.bOperateCard, 0x06);
+    EXPECT_EQ(ti.bCardCount, 4);
+    EXPECT_EQ(ti.bProvideSeat, kNoSeat);
+    EXPECT_EQ(hexList(ti.bCardList, 4), "06 06 06 06");
+}
+
+TEST_F(GameTableMessages, NamesTheRoundsWinnerAndProviderByTheirViewSeats)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint8_t ziMo, winSeat, provideSeat;
+        std::uint8_t winView, provideView;
+    };
+    const Case cases[] = {
+        {"a card given by seat 1", 0, 0, 1, 2, 3}, {"the player wins on seat 3's card", 0, kMySeat, 3, 0, 1},
+        {"self-drawn", 1, 0, 1, 2, kNoSeat},       {"a provider byte that is no seat", 0, 0, 7, 2, kNoSeat},
+        {"no winner", 0, 4, 1, kNoSeat, 3},
+    };
+    for (const Case& c : cases) {
+        CMD_S_RoundEnd end;
+        end.bZiMo = c.ziMo;
+        end.bHuCard = 0x05;
+        end.bWinSeat = c.winSeat;
+        end.bProvideSeat = c.provideSeat;
+        end.iHuType = HU_PING;
+        feed(ASS_ROUND_END, end);
+        ASSERT_TRUE(ui.lastRoundEnd.has_value()) << c.name;
+        EXPECT_EQ(ui.lastRoundEnd->bWinViewSeat, c.winView) << c.name;
+        EXPECT_EQ(ui.lastRoundEnd->bProvideViewSeat, c.provideView) << c.name;
+        EXPECT_EQ(ui.lastRoundEnd->bWinSeat, c.winSeat) << c.name;
+        EXPECT_EQ(ui.lastRoundEnd->bProvideSeat, c.provideSeat) << c.name;
+        EXPECT_EQ(ui.lastRoundEnd->bZiMo, c.ziMo) << c.name;
+        EXPECT_EQ(ui.lastRoundEnd->bBankerSeat, 0) << c.name;
+        ui.lastRoundEnd.reset();
+    }
+}
+
+TEST_F(GameTableMessages, WritesAVoiceLineToTheLog)
+{
+    std::vector<std::string> lines;
+    QM::QMLog::setSink([&lines](QM::QMLog::Level, const std::string& line) { lines.push_back(line); });
+    feed(ASS_GAME_VOICE, Bytes{1, 7, 0, 0, 0, 'a', 'b', 'c', 0});
+    QM::QMLog::setSink({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("语音＝＝＝＝＝＝＝"), std::string::npos) << lines[0];
 }
 
 } // namespace
