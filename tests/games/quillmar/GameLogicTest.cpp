@@ -15,16 +15,16 @@ using namespace Quillmar;
 using Bytes = std::vector<std::uint8_t>;
 using Columns = std::vector<Bytes>;
 
-// The used columns of a hand as lists of their cards (cells past the last used column must be empty).
+// The columns of a hand as lists of their cells up to the last card (an empty cell above a card shows as a 0),
+// trailing empty columns left out.
 Columns Describe(const HandCardData& hand)
 {
     Columns columns;
     for (const auto& column : hand.bCardData) {
-        Bytes cards;
-        for (std::uint8_t card : column) {
-            if (card != 0) {
-                cards.push_back(card);
-            }
+        // Cells up to the last card: an empty cell above a card shows as a 0.
+        Bytes cards(column, column + kColumnRows);
+        while (!cards.empty() && cards.back() == 0) {
+            cards.pop_back();
         }
         columns.push_back(cards);
     }

@@ -22,16 +22,15 @@ HandCardData Make(const Columns& columns)
     return hand;
 }
 
-// The used columns as lists, after checking that every cell past them is empty.
+// The columns as lists of their cells up to the last non-empty one, so an empty cell above a card shows as a 0 and
+// an empty column before a used one as an empty list; trailing empty columns are left out.
 Columns Describe(const HandCardData& hand)
 {
     Columns columns;
     for (const auto& column : hand.bCardData) {
-        std::vector<std::uint8_t> cards;
-        for (std::uint8_t card : column) {
-            if (card != 0) {
-                cards.push_back(card);
-            }
+        std::vector<std::uint8_t> cards(column, column + kColumnRows);
+        while (!cards.empty() && cards.back() == 0) {
+            cards.pop_back();
         }
         columns.push_back(cards);
     }
