@@ -3,6 +3,7 @@
 // sanitizers' checks, the invariants the screens rely on are checked: columns hold only real cards, at most four,
 // leading; option and bi counts stay within their arrays.
 
+#include "common/QMLog.h"
 #include "games/quillmar/GameLogic.h"
 #include "games/quillmar/GameMessage.h"
 #include "games/quillmar/GameStation.h"
@@ -131,6 +132,13 @@ void FuzzRules(const std::uint8_t* data, std::size_t size)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A refused 16-card list writes a warning; the lines only slow the search.
+    QM::QMLog::setMinimumLevel(QM::QMLog::Error);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -16,6 +16,7 @@
 // handed over lies within its array; after each step the table's counts stay within their arrays, the flat hand lists
 // hold exactly their counts, and the columns hold exactly the real cards of the lists.
 
+#include "common/QMLog.h"
 #include "games/quillmar/EmptyGameTableUI.h"
 #include "games/quillmar/GameTableLogic.h"
 #include "platform/QMPlatformLogic.h"
@@ -301,6 +302,13 @@ void move(GameTableLogic& table, Reader& in)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Voice messages and refused lists write lines that are the same for every input and only slow the search.
+    QM::QMLog::setMinimumLevel(QM::QMLog::Error);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
