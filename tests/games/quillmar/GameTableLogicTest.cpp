@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -962,6 +963,71 @@ TEST_F(GameTableMessages, WritesAVoiceLineToTheLog)
     QM::QMLog::setSink({});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("语音＝＝＝＝＝＝＝"), std::string::npos) << lines[0];
+}
+
+} // namespace
+
+namespace {
+
+using namespace tabletest;
+using namespace Quillmar;
+
+TEST_F(GameTableMessages, ResetClearsTheRoundAndKeepsTheFinalTallyUnlessFull)
+{
+    // Scores, an open chi offer with its options and a final tally on top of the table in play.
+    CMD_S_SystemLKScore score;
+    setScores(score, 1, 2, 3, 4);
+    feed(ASS_SYSTEM_LK_SCORE, score);
+    feed(ASS_OUT_CARD_RESULT, CMD_S_UserOutCard{0x04, 1, 0});
+    feed(ASS_NOTIFY_OPERATE, CMD_S_NotifyOperate{1, 1, 0});
+    logic->sendOperateMsg(OPERATE_CHI);
+    logic->doSelectWantEatCardListEvent(1, 0);
+    logic->doSelectWantEatCardListEvent(2, 0);
+    CMD_S_RoomFinish finish;
+    finish.bHuCount[2] = 3;
+    finish.iTotalScore[2] = 40;
+    Bytes tally = bodyOf(finish);
+    logic->dealOpenRoomFinish(tally.data(), static_cast<int>(tally.size()));
+    ASSERT_GT(logic->iEatCount, 0);
+    ASSERT_EQ(logic->m_FinishData.iTotalScore[2], 40);
+    const bool played = logic->bGameHasPlayed;
+
+    logic->resetTableLogicData(false);
+    EXPECT_EQ(logic->bGameStation, GS_FREE);
+    EXPECT_EQ(logic->bCurrentCard, 0);
+    EXPECT_EQ(logic->bBankerSeat, kNoSeat);
+    EXPECT_EQ(logic->bOperateState, GameTableLogic::kOperateNone);
+    EXPECT_EQ(logic->bLeftCount, kDeckCards);
+    EXPECT_EQ(logic->bCanChi + logic->bCanPeng + logic->bCanHu, 0);
+    EXPECT_EQ(logic->iEatCount, 0);
+    EXPECT_EQ(logic->iSelectEat, 0);
+    EXPECT_EQ(logic->iSelectBi1, 0);
+    EXPECT_EQ(logic->bGameHasPlayed, played) << "a round has been played at this table all the same";
+    for (int s = 0; s < kSeatCount; ++s) {
+        EXPECT_EQ(logic->iTotalScore[s], 0);
+        EXPECT_EQ(logic->bDiscardCount[s], 0);
+        EXPECT_EQ(logic->m_GameLogic.bHandCount[s], 0);
+        EXPECT_EQ(logic->m_GameLogic.m_HandCard[s].GetKindCount(), 0);
+        EXPECT_EQ(logic->m_GameLogic.m_OperateCard[s].GetSize(), 0);
+        EXPECT_EQ(hexList(logic->bHandList[s], kMaxHandCards), "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+        EXPECT_EQ(std::count(logic->bDiscardList[s], logic->bDiscardList[s] + kMaxDiscardCards, 0), kMaxDiscardCards);
+    }
+    for (const CompareCardData& option : logic->m_CompareCard) {
+        EXPECT_EQ(option.EatCard, EatCardData{});
+        EXPECT_EQ(option.bBiCount1, 0);
+    }
+    for (const auto& row : logic->m_GameLogic.iBiCount2) {
+        EXPECT_EQ(std::count(std::begin(row), std::end(row), 0), kMaxEatOptions);
+    }
+    EXPECT_EQ(logic->m_FinishData.iTotalScore[2], 40) << "the final tally outlives the round";
+    // A choice in the lists of the offer that was reset sends nothing.
+    logic->doSelectWantEatCardListEvent(3, 0);
+    EXPECT_EQ(sentText(), Lines{});
+
+    logic->resetTableLogicData(true);
+    EXPECT_EQ(logic->m_FinishData.iTotalScore[2], 0);
+    EXPECT_EQ(logic->m_FinishData.bHuCount[2], 0);
+    EXPECT_EQ(logic->m_FinishData.bMySeat, kNoSeat);
 }
 
 } // namespace
