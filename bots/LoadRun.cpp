@@ -2,7 +2,8 @@
 // report: rounds per second, the delay from a bot's move to the next table message (p50, p99, max), the server's
 // CPU and memory (from /proc), errors and lost games. Not a test: figures go to standard output.
 //
-//   velmora-load-run --server PATH --bot PATH --bots N [--seconds S] [--option 1|2] [--frame-rate F] [--logs DIR]
+//   velmora-load-run --server PATH --bot PATH --bots N [--seconds S] [--option 1|2] [--rounds R] [--frame-rate F]
+//                    [--logs DIR]
 //
 // Each table plays private rooms back to back: its first seat creates one (the rounds option), the other three join
 // by its number; when all four have reported the final tally and ended, the next room starts at that table, until
@@ -11,7 +12,9 @@
 // an error; a room whose four bots did not all report the same final tally is a lost game.
 //
 // Seat identities are guests (one data folder each), so a seat keeps its account from room to room. The server runs
-// on free loopback ports with an in-memory database and no pauses; its room cards are set high enough for any run.
+// on free loopback ports with an in-memory database and no pauses; its room cards are set high enough for any run,
+// and its private rooms last R rounds (default 32), so that the run measures play rather than the logins of bots
+// that start for every room (each login costs the server a password check).
 //
 // Thread safety: one thread; children are watched with poll() on their standard outputs.
 
@@ -52,6 +55,13 @@ constexpr auto kServerStartLimit = 20s; // the ports file must appear within thi
 constexpr int kBotTimeoutSeconds = 300; // each bot's own limit
 constexpr int kMaxTables = 255;         // the private-room server's desks
 
+volatile std::sig_atomic_t gStop = 0;
+
+extern "C" void onStop(int)
+{
+    gStop = 1;
+}
+
 struct Options
 {
     std::string server;
@@ -60,6 +70,7 @@ struct Options
     int seconds = 60;
     int option = 1;
     int frameRate = 250;
+    int rounds = 32; // rounds of a private room (the server's setting for both options)
     std::string logs;
 };
 
@@ -261,6 +272,8 @@ bool LoadRun::startServer()
     env.push_back("VELMORA_PRIVATE_DESKS=" + std::to_string(kMaxTables));
     env.push_back("VELMORA_INITIAL_ROOM_CARDS=1000000");
     env.push_back("VELMORA_INITIAL_MONEY=100000000");
+    env.push_back("VELMORA_PRIVATE_ROUNDS_1=" + std::to_string(options_.rounds));
+    env.push_back("VELMORA_PRIVATE_ROUNDS_2=" + std::to_string(options_.rounds));
     std::filesystem::create_directories(work_ / "server" / "config");
     server_ = spawn({options_.server, "--port", "0", "--room-port", "0", "--private-port", "0", "--web-port", "0",
                      "--db", ":memory:", "--ports-file", portsFile.string()},
@@ -516,10 +529,23 @@ int LoadRun::run()
     long long peakRssKb = 0;
     auto nextSample = start;
     bool anyRunning = true;
+    bool interrupted = false;
     while (anyRunning) {
         pump(50ms);
         reap();
         const auto now = Clock::now();
+        if (gStop != 0 && !interrupted) {
+            // Stopped from outside: no new rooms, and every bot is asked to stop at once.
+            interrupted = true;
+            deadlinePassed_ = true;
+            for (Table& table : tables_) {
+                for (auto& bot : table.bots) {
+                    if (!bot->exitCode && bot->pid > 0) {
+                        ::kill(bot->pid, SIGTERM);
+                    }
+                }
+            }
+        }
         if (!deadlinePassed_ && now >= deadline) {
             deadlinePassed_ = true;
         }
@@ -564,7 +590,8 @@ int LoadRun::run()
 
     std::printf("load run: %d bots (%d connections to the server) at %d tables, %d s of new rooms, %.1f s in all\n",
                 options_.bots, 2 * options_.bots, tableCount, options_.seconds, elapsed);
-    std::printf("  bots: frame rate %d/s; private rooms of option %d\n", options_.frameRate, options_.option);
+    std::printf("  bots: frame rate %d/s; private rooms of option %d with %d rounds\n", options_.frameRate,
+                options_.option, options_.rounds);
     std::printf("  private rooms: %lld started, %lld finished; rounds %lld; rounds per second %.1f\n",
                 totals_.roomsStarted, totals_.roomsFinished, totals_.rounds,
                 static_cast<double>(totals_.rounds) / elapsed);
@@ -580,7 +607,10 @@ int LoadRun::run()
         std::printf("    %s\n", note.c_str());
     }
     std::printf("  logs: %s\n", (work_ / "logs").c_str());
-    const bool ok = totals_.errors == 0 && totals_.lostGames == 0 && totals_.roomsFinished > 0;
+    if (interrupted) {
+        std::printf("  interrupted: the rooms in play were stopped (they count as errors and lost games)\n");
+    }
+    const bool ok = !interrupted && totals_.errors == 0 && totals_.lostGames == 0 && totals_.roomsFinished > 0;
     if (ok && options_.logs.empty()) {
         std::filesystem::remove_all(work_);
     }
@@ -612,6 +642,8 @@ std::optional<Options> parse(int argc, char** argv)
             o.option = std::atoi(v.c_str());
         } else if (a == "--frame-rate" && next(v)) {
             o.frameRate = std::atoi(v.c_str());
+        } else if (a == "--rounds" && next(v)) {
+            o.rounds = std::atoi(v.c_str());
         } else if (a == "--logs" && next(v)) {
             o.logs = v;
         } else {
@@ -619,7 +651,7 @@ std::optional<Options> parse(int argc, char** argv)
         }
     }
     if (o.server.empty() || o.bot.empty() || o.seconds < 1 || o.seconds > 3600 || (o.option != 1 && o.option != 2) ||
-        o.frameRate < 10 || o.frameRate > 1000) {
+        o.frameRate < 10 || o.frameRate > 1000 || o.rounds < 1 || o.rounds > 255) {
         return std::nullopt;
     }
     return o;
@@ -630,10 +662,12 @@ std::optional<Options> parse(int argc, char** argv)
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, onStop);
+    std::signal(SIGTERM, onStop);
     const auto options = parse(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: velmora-load-run --server PATH --bot PATH --bots N [--seconds S] [--option 1|2] "
-                             "[--frame-rate F] [--logs DIR]\n");
+                             "[--rounds R] [--frame-rate F] [--logs DIR]\n");
         return 2;
     }
     return LoadRun(*options).run();
