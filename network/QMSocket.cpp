@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -365,6 +366,16 @@ bool QMSocket::setSoSendbuf(int bytes)
 {
     if (::setsockopt(descriptor_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) != 0) {
         QMLog::logError("setsockopt(SOL_SOCKET, SO_SNDBUF) >> %d >> %s", errno, errorText(errno).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool QMSocket::setNoDelay(bool on)
+{
+    int flag = on ? 1 : 0;
+    if (::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag) != 0) {
+        QMLog::logError("setsockopt(IPPROTO_TCP, TCP_NODELAY) >> %d >> %s", errno, errorText(errno).c_str());
         return false;
     }
     return true;

@@ -78,6 +78,9 @@ public:
     bool setNonblocking(bool on);
     bool setSoRcvbuf(int bytes);
     bool setSoSendbuf(int bytes);
+    // Sends each message at once instead of holding a small one back until the previous one is acknowledged: every
+    // message is written whole by one send, and a held-back move waits for the server's delayed ACK (up to 40 ms).
+    bool setNoDelay(bool on);
 
     // While connect() waits, it looks at `flag` between waits of `slice` and gives kConnectCancelled as soon as it
     // is set, so a stop request ends the wait within one slice. `flag` must outlive every later connect().

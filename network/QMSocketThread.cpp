@@ -354,6 +354,7 @@ bool QMSocketThread::initSocket()
         }
         socket_.setSoRcvbuf(NetLimits::kSocketRecvBufferBytes);
         socket_.setSoSendbuf(NetLimits::kSocketSendBufferBytes);
+        socket_.setNoDelay(true);
         return true;
     };
 

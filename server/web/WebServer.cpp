@@ -18,6 +18,9 @@ WebServer::WebServer(asio::io_context& io, WebApi& api)
 {
     server_->new_task_queue = [] { return new httplib::ThreadPool(limits::kWebThreads); };
     server_->set_payload_max_length(limits::kMaxWebBodyBytes);
+    // One request per connection: a kept-alive idle connection holds one of the few workers for its whole keep-alive
+    // time, so a handful of idle clients would starve everyone else (the client sends one request per connection).
+    server_->set_keep_alive_max_count(1);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         auto request = std::make_shared<WebApi::Request>();
         request->method = req.method;

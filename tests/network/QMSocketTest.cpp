@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -301,6 +304,11 @@ TEST(Socket, SetsTheKernelBufferSizes)
     socklen_t len = sizeof size;
     ASSERT_EQ(getsockopt(socket.descriptor(), SOL_SOCKET, SO_RCVBUF, &size, &len), 0);
     EXPECT_GE(size, 102400);
+    EXPECT_TRUE(socket.setNoDelay(true));
+    int noDelay = 0;
+    len = sizeof noDelay;
+    ASSERT_EQ(getsockopt(socket.descriptor(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);
+    EXPECT_NE(noDelay, 0);
 }
 
 TEST(Socket, FailedOptionsAreLogged)
@@ -311,6 +319,8 @@ TEST(Socket, FailedOptionsAreLogged)
     EXPECT_FALSE(socket.setSoSendbuf(1));
     EXPECT_FALSE(socket.setNonblocking(true));
     EXPECT_FALSE(socket.setNonblocking(false));
+    EXPECT_FALSE(socket.setNoDelay(true));
+    EXPECT_TRUE(log.contains("setsockopt(IPPROTO_TCP, TCP_NODELAY) >> "));
     EXPECT_TRUE(log.contains("setsockopt(SOL_SOCKET, SO_RCVBUF) >> "));
     EXPECT_TRUE(log.contains("setsockopt(SOL_SOCKET, SO_SNDBUF) >> "));
     EXPECT_TRUE(log.contains("fcntl(F_SETFL, O_NONBLOCK) "));

@@ -1,9 +1,15 @@
 #include "server/web/WebApi.h"
 
+#include "server/core/ServerLimits.h"
+
 #include "tests/server/support/ServerFixture.h"
 #include "tests/server/support/WebTestClient.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <vector>
 
 namespace velmora::server::test {
 namespace {
@@ -82,6 +88,22 @@ TEST_F(WebApiTest, HeadPictureAnswersWithoutAPictureForTheDefaultHead)
     EXPECT_EQ(head.text("rs"), "0");
     EXPECT_EQ(head.text("UserId"), std::to_string(p.id));
     EXPECT_FALSE(head.json.HasMember("HeadImg"));
+}
+
+TEST_F(WebApiTest, IdleKeptAliveClientsCannotHoldEveryWorker)
+{
+    // More keep-alive clients than the web API has workers, each left idle after its request: every one is still
+    // answered at once, because the server closes each connection after its answer instead of parking a worker on it.
+    std::vector<std::unique_ptr<httplib::Client>> idle;
+    for (int i = 0; i < 3 * limits::kWebThreads; ++i) {
+        auto client = std::make_unique<httplib::Client>("127.0.0.1", server_->ports().web);
+        client->set_keep_alive(true);
+        client->set_read_timeout(3, 0);
+        auto answer = client->Get("/Public/XmlHttpUser.aspx?Type=GetSystemMsg&pageSize=1&pageindex=1");
+        ASSERT_TRUE(answer) << "client " << i << " was not answered";
+        EXPECT_EQ(answer->get_header_value("Connection"), "close");
+        idle.push_back(std::move(client));
+    }
 }
 
 TEST_F(WebApiTest, UnknownRequestsGetNotFound)
