@@ -1,7 +1,9 @@
 #include "server/VelmoraServer.h"
 
 #include "common/QMLog.h"
+#include "server/core/PasswordWorker.h"
 #include "server/core/ServerContext.h"
+#include "server/core/ServerLimits.h"
 #include "server/core/TimerQueue.h"
 #include "server/core/UserDirectory.h"
 #include "server/db/ServerStore.h"
@@ -26,7 +28,8 @@ struct VelmoraServer::Impl
     Impl(const ServerConfig& config, Clock clock, std::uint64_t seed)
         : timers(io, clock == Clock::Manual ? TimerQueue::Mode::Manual : TimerQueue::Mode::Real),
           store(config.passwordIterations), privateRooms(config.privateDesks, seed ^ 0x5EED),
-          context{io, timers, config, store, users, privateRooms, std::mt19937_64(seed)}
+          passwords(io, limits::kPasswordThreads), context{io,    timers,       config,    store,
+                                                           users, privateRooms, passwords, std::mt19937_64(seed)}
     {}
 
     // Declared in the order of making; destroyed the other way round (the io_context last).
@@ -36,6 +39,7 @@ struct VelmoraServer::Impl
     ServerStore store;
     UserDirectory users;
     PrivateRoomRegistry privateRooms;
+    PasswordWorker passwords; // its threads end before the servers that its results go to
     ServerContext context;
     std::unique_ptr<PlatformServer> platform;
     std::vector<std::unique_ptr<RoomServer>> rooms;
@@ -151,7 +155,10 @@ void VelmoraServer::stop()
         });
     });
     m.thread.join();
-    // Let the last aborted operations finish while every server still exists.
+    // No more password work is asked for; what runs ends now and queues its result.
+    m.passwords.join();
+    // Let the last aborted operations (and those results, on links that are closed by now) finish while every
+    // server still exists.
     m.io.restart();
     while (m.io.poll() > 0) {
     }

@@ -41,6 +41,7 @@ velmora_library(server_core
         ${CMAKE_CURRENT_LIST_DIR}/core/TimerQueue.cpp
         ${CMAKE_CURRENT_LIST_DIR}/core/TextCodec.cpp
         ${CMAKE_CURRENT_LIST_DIR}/core/PasswordHash.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/core/PasswordWorker.cpp
         ${CMAKE_CURRENT_LIST_DIR}/core/UserDirectory.cpp
         ${CMAKE_CURRENT_LIST_DIR}/net/CheckCode.cpp
         ${CMAKE_CURRENT_LIST_DIR}/net/ClientLink.cpp

@@ -88,17 +88,18 @@ void Sha256::update(const void* data, std::size_t length)
 Sha256::Digest Sha256::finish()
 {
     const std::uint64_t bits = length_ * 8;
-    const std::uint8_t pad = 0x80;
-    update(&pad, 1);
-    const std::uint8_t zero = 0;
-    while (used_ != 56) {
-        update(&zero, 1);
+    buffer_[used_++] = 0x80;
+    if (used_ > 56) {
+        std::memset(buffer_ + used_, 0, 64 - used_);
+        block(buffer_);
+        used_ = 0;
     }
-    std::uint8_t tail[8];
+    std::memset(buffer_ + used_, 0, 56 - used_);
     for (int i = 0; i < 8; ++i) {
-        tail[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+        buffer_[56 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
     }
-    update(tail, 8);
+    block(buffer_);
+    used_ = 0;
     Digest out{};
     for (int i = 0; i < 8; ++i) {
         out[4 * i] = static_cast<std::uint8_t>(h_[i] >> 24);
@@ -116,46 +117,82 @@ Sha256::Digest Sha256::of(std::string_view data)
     return s.finish();
 }
 
+namespace {
+
+// HMAC-SHA-256 with its key's two padded blocks hashed once: each message then costs the hashing of the message
+// alone (for PBKDF2's 32-byte blocks, one compression on each side instead of two).
+class Hmac
+{
+public:
+    explicit Hmac(std::string_view key)
+    {
+        std::uint8_t k[64] = {};
+        if (key.size() > 64) {
+            const Sha256::Digest d = Sha256::of(key);
+            std::memcpy(k, d.data(), d.size());
+        } else if (!key.empty()) {
+            std::memcpy(k, key.data(), key.size());
+        }
+        std::uint8_t pad[64];
+        for (int i = 0; i < 64; ++i) {
+            pad[i] = static_cast<std::uint8_t>(k[i] ^ 0x36);
+        }
+        inner_.update(pad, sizeof pad);
+        for (int i = 0; i < 64; ++i) {
+            pad[i] = static_cast<std::uint8_t>(k[i] ^ 0x5c);
+        }
+        outer_.update(pad, sizeof pad);
+        // Derived from the password: not left on the stack.
+        ::explicit_bzero(k, sizeof k);
+        ::explicit_bzero(pad, sizeof pad);
+    }
+    Hmac(const Hmac&) = delete;
+    Hmac& operator=(const Hmac&) = delete;
+    ~Hmac()
+    {
+        ::explicit_bzero(&inner_, sizeof inner_);
+        ::explicit_bzero(&outer_, sizeof outer_);
+    }
+
+    Sha256::Digest of(const void* message, std::size_t length) const
+    {
+        Sha256 in = inner_;
+        in.update(message, length);
+        const Sha256::Digest innerDigest = in.finish();
+        Sha256 out = outer_;
+        out.update(innerDigest.data(), innerDigest.size());
+        return out.finish();
+    }
+
+private:
+    Sha256 inner_; // after the key's inner pad
+    Sha256 outer_; // after the key's outer pad
+};
+
+} // namespace
+
 Sha256::Digest PasswordHash::hmacSha256(std::string_view key, std::string_view message)
 {
-    std::uint8_t k[64] = {};
-    if (key.size() > 64) {
-        const Sha256::Digest d = Sha256::of(key);
-        std::memcpy(k, d.data(), d.size());
-    } else if (!key.empty()) {
-        std::memcpy(k, key.data(), key.size());
-    }
-    std::uint8_t inner[64];
-    std::uint8_t outer[64];
-    for (int i = 0; i < 64; ++i) {
-        inner[i] = static_cast<std::uint8_t>(k[i] ^ 0x36);
-        outer[i] = static_cast<std::uint8_t>(k[i] ^ 0x5c);
-    }
-    Sha256 in;
-    in.update(inner, sizeof inner);
-    in.update(message.data(), message.size());
-    const Sha256::Digest innerDigest = in.finish();
-    Sha256 out;
-    out.update(outer, sizeof outer);
-    out.update(innerDigest.data(), innerDigest.size());
-    return out.finish();
+    return Hmac(key).of(message.data(), message.size());
 }
 
 std::vector<std::uint8_t> PasswordHash::pbkdf2(std::string_view password, const std::vector<std::uint8_t>& salt,
                                                int iterations, std::size_t length)
 {
+    const Hmac mac(password);
     std::vector<std::uint8_t> out;
     out.reserve(length);
+    std::vector<std::uint8_t> first(salt.begin(), salt.end());
+    first.resize(salt.size() + 4);
     for (std::uint32_t blockIndex = 1; out.size() < length; ++blockIndex) {
-        std::string first(salt.begin(), salt.end());
-        first.push_back(static_cast<char>(blockIndex >> 24));
-        first.push_back(static_cast<char>(blockIndex >> 16));
-        first.push_back(static_cast<char>(blockIndex >> 8));
-        first.push_back(static_cast<char>(blockIndex));
-        Sha256::Digest u = hmacSha256(password, first);
+        first[salt.size()] = static_cast<std::uint8_t>(blockIndex >> 24);
+        first[salt.size() + 1] = static_cast<std::uint8_t>(blockIndex >> 16);
+        first[salt.size() + 2] = static_cast<std::uint8_t>(blockIndex >> 8);
+        first[salt.size() + 3] = static_cast<std::uint8_t>(blockIndex);
+        Sha256::Digest u = mac.of(first.data(), first.size());
         Sha256::Digest t = u;
         for (int i = 1; i < iterations; ++i) {
-            u = hmacSha256(password, std::string_view(reinterpret_cast<const char*>(u.data()), u.size()));
+            u = mac.of(u.data(), u.size());
             for (std::size_t j = 0; j < t.size(); ++j) {
                 t[j] ^= u[j];
             }
@@ -163,6 +200,8 @@ std::vector<std::uint8_t> PasswordHash::pbkdf2(std::string_view password, const 
         for (std::size_t j = 0; j < t.size() && out.size() < length; ++j) {
             out.push_back(t[j]);
         }
+        ::explicit_bzero(u.data(), u.size());
+        ::explicit_bzero(t.data(), t.size());
     }
     return out;
 }

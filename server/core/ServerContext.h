@@ -1,9 +1,11 @@
 #pragma once
 // ServerContext: what every server of the process shares: the io_context and its timers, the settings, the store,
-// who is where, and the open private rooms. Made by VelmoraServer (or a test fixture), which outlives every server.
+// who is where, the open private rooms, and the threads that do the password work. Made by VelmoraServer (or a test
+// fixture), which outlives every server.
 //
 // Thread safety: the servers' thread only (the io_context's).
 
+#include "server/core/PasswordWorker.h"
 #include "server/core/ServerConfig.h"
 #include "server/core/TimerQueue.h"
 #include "server/core/UserDirectory.h"
@@ -26,6 +28,7 @@ struct ServerContext
     ServerStore& store;
     UserDirectory& users;
     PrivateRoomRegistry& privateRooms;
+    PasswordWorker& passwords;
     std::mt19937_64 rng; // deals, robots and seeds: repeatable with the setting "server_seed"
 
     std::uint64_t nextSeed() { return rng(); }

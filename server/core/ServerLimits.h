@@ -50,6 +50,8 @@ inline constexpr std::size_t kSaltBytes = 16;
 inline constexpr std::size_t kVerifierBytes = 32;
 // First user id handed out (ids below are never accounts; robots take ids from kFirstRobotUserId up).
 inline constexpr std::int32_t kFirstUserId = 10000;
+// Threads that check and make password verifiers, away from the servers' thread (PasswordWorker).
+inline constexpr int kPasswordThreads = 2;
 inline constexpr std::int32_t kFirstRobotUserId = 2000000000;
 
 // ---- Private rooms -------------------------------------------------------------------------------------------------

@@ -153,16 +153,21 @@ std::optional<Account> ServerStore::accountByName(const std::string& name)
     return readAccount(s);
 }
 
-PasswordVerifier ServerStore::newVerifier(const std::string& digest)
+std::vector<std::uint8_t> ServerStore::newSalt()
 {
     std::vector<std::uint8_t> salt(limits::kSaltBytes);
     for (auto& b : salt) {
         b = static_cast<std::uint8_t>(random_());
     }
-    return PasswordHash::make(digest, std::move(salt), iterations_);
+    return salt;
 }
 
-std::string ServerStore::randomDigest()
+PasswordVerifier ServerStore::newVerifier(const std::string& digest)
+{
+    return PasswordHash::make(digest, newSalt(), iterations_);
+}
+
+std::string ServerStore::newGuestSecret()
 {
     std::uint8_t bytes[16];
     for (auto& b : bytes) {
@@ -177,7 +182,15 @@ ServerStore::Created ServerStore::createAccount(const std::string& name, const s
     if (accountByName(name)) {
         return Created::NameTaken;
     }
-    const PasswordVerifier v = newVerifier(digest);
+    return createAccount(name, newVerifier(digest), agent, money, roomCards, id);
+}
+
+ServerStore::Created ServerStore::createAccount(const std::string& name, const PasswordVerifier& v, std::int32_t agent,
+                                                std::int64_t money, std::int64_t roomCards, std::int32_t& id)
+{
+    if (accountByName(name)) {
+        return Created::NameTaken;
+    }
     Statement s = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, nick, money, "
                               "room_cards, agent, created) VALUES (?1, ?2, ?3, ?4, ?1, ?5, ?6, ?7, ?8)");
     s.bind(1, name)
@@ -198,8 +211,17 @@ ServerStore::Created ServerStore::createAccount(const std::string& name, const s
 std::optional<std::pair<Account, std::string>> ServerStore::guest(const std::string& serial, std::int64_t money,
                                                                   std::int64_t roomCards)
 {
-    const std::string digest = randomDigest();
-    const PasswordVerifier v = newVerifier(digest);
+    const std::string secret = newGuestSecret();
+    std::optional<Account> a = guest(serial, newVerifier(secret), money, roomCards);
+    if (!a) {
+        return std::nullopt;
+    }
+    return std::make_pair(*a, secret);
+}
+
+std::optional<Account> ServerStore::guest(const std::string& serial, const PasswordVerifier& v, std::int64_t money,
+                                          std::int64_t roomCards)
+{
     Database::Transaction tx(db_);
     std::int64_t id = 0;
     if (!serial.empty()) {
@@ -218,7 +240,7 @@ std::optional<std::pair<Account, std::string>> ServerStore::guest(const std::str
         }
     } else {
         // The name is made from the id, so it is inserted under a unique placeholder first.
-        const std::string placeholder = "guest-" + randomDigest();
+        const std::string placeholder = "guest-" + newGuestSecret();
         Statement insert = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, guest_serial, "
                                        "nick, money, room_cards, created) VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?8)");
         insert.bind(1, placeholder)
@@ -245,25 +267,27 @@ std::optional<std::pair<Account, std::string>> ServerStore::guest(const std::str
     if (!tx.commit()) {
         return std::nullopt;
     }
-    std::optional<Account> a = accountById(static_cast<std::int32_t>(id));
-    if (!a) {
-        return std::nullopt;
-    }
-    return std::make_pair(*a, digest);
+    return accountById(static_cast<std::int32_t>(id));
 }
 
-bool ServerStore::checkPassword(std::int32_t id, const std::string& digest)
+std::optional<PasswordVerifier> ServerStore::verifierOf(std::int32_t id)
 {
     Statement s = db_.prepare("SELECT pass_salt, pass_rounds, pass_hash FROM accounts WHERE id = ?1");
     s.bind(1, static_cast<std::int64_t>(id));
     if (!s.step()) {
-        return false;
+        return std::nullopt;
     }
     PasswordVerifier v;
     v.salt = s.blob(0);
     v.iterations = static_cast<int>(s.integer(1));
     v.hash = s.blob(2);
-    return PasswordHash::verify(digest, v);
+    return v;
+}
+
+bool ServerStore::checkPassword(std::int32_t id, const std::string& digest)
+{
+    const std::optional<PasswordVerifier> v = verifierOf(id);
+    return v && PasswordHash::verify(digest, *v);
 }
 
 bool ServerStore::applyRound(std::int32_t id, const RoundOutcome& o)

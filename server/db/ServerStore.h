@@ -3,7 +3,9 @@
 // money, bank money, points, room cards, game counts), private rooms with their seats and round records, and the
 // notices of the web API. Texts are stored in UTF-8; every statement binds its values.
 //
-// Passwords: the client's digest is never stored; a PBKDF2 verifier with a random salt is (PasswordHash.h).
+// Passwords: the client's digest is never stored; a PBKDF2 verifier with a random salt is (PasswordHash.h). The
+// servers make and check verifiers on the PasswordWorker and hand them in made (the calls taking a verifier); the
+// calls taking a digest make it here, on the calling thread (tests and tools).
 //
 // Thread safety: the servers' thread only. Distinct objects: safe.
 
@@ -74,14 +76,27 @@ public:
     std::optional<Account> accountById(std::int32_t id);
     std::optional<Account> accountByName(const std::string& name);
 
-    // A new account with the digest as its password. `id` receives its id.
+    // A new account whose password is the one `verifier` was made of. `id` receives its id.
+    Created createAccount(const std::string& name, const PasswordVerifier& verifier, std::int32_t agent,
+                          std::int64_t money, std::int64_t roomCards, std::int32_t& id);
+    // The same with the digest as its password.
     Created createAccount(const std::string& name, const std::string& digest, std::int32_t agent, std::int64_t money,
                           std::int64_t roomCards, std::int32_t& id);
-    // The account of a guest serial: made when the serial is new (or empty), with a new random password digest
-    // every time (returned: the client logs in with it).
+    // The account of a guest serial: made when the serial is new (or empty); its password becomes `secret`, whose
+    // verifier is `verifier` (a new random secret every time: the client logs in with it).
+    std::optional<Account> guest(const std::string& serial, const PasswordVerifier& verifier, std::int64_t money,
+                                 std::int64_t roomCards);
+    // The same with a new secret made here (returned with the account).
     std::optional<std::pair<Account, std::string>> guest(const std::string& serial, std::int64_t money,
                                                          std::int64_t roomCards);
+    // The stored verifier of an account.
+    std::optional<PasswordVerifier> verifierOf(std::int32_t id);
     bool checkPassword(std::int32_t id, const std::string& digest);
+
+    // A new random salt for a verifier, and a new random guest secret (a digest text). Never from a seeded generator.
+    std::vector<std::uint8_t> newSalt();
+    std::string newGuestSecret();
+    int passwordIterations() const { return iterations_; }
 
     bool applyRound(std::int32_t id, const RoundOutcome& outcome);
     // Takes up to `count` room cards (never below zero); returns the cards taken.
@@ -102,7 +117,6 @@ public:
 
 private:
     PasswordVerifier newVerifier(const std::string& digest);
-    std::string randomDigest();
 
     Database db_;
     int iterations_;

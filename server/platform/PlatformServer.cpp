@@ -108,7 +108,7 @@ void PlatformServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& he
     }
     switch (key(head.bMainID, head.bAssistantID)) {
     case key(P::kMainRegister, P::kAssRegister):
-        registration(link, body, size);
+        registration(s, link, body, size);
         return;
     case key(P::kMainLogin, P::kAssLoginByName):
         login(s, link, body, size);
@@ -158,6 +158,12 @@ void PlatformServer::onClosed(ClientLink& link)
 // Login and registration
 // =====================================================================================================================
 
+PlatformServer::Session* PlatformServer::liveSession(ClientLink& link)
+{
+    const auto it = sessions_.find(link.id());
+    return it == sessions_.end() || !link.isOpen() ? nullptr : &it->second;
+}
+
 void PlatformServer::login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size)
 {
     QM::MSG_GP_S_LoginByName request{};
@@ -169,8 +175,12 @@ void PlatformServer::login(Session& s, ClientLink& link, const std::uint8_t* bod
         link.refuse("a second login on one connection");
         return;
     }
+    if (s.checking) {
+        link.refuse("a login while the last one is being checked");
+        return;
+    }
     std::memcpy(&request, body, sizeof request);
-    const std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
+    std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
     const std::string token(TextCodec::fieldText(request.szClientToken, sizeof request.szClientToken));
     ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
     ::explicit_bzero(&request.szClientToken, sizeof request.szClientToken);
@@ -187,7 +197,39 @@ void PlatformServer::login(Session& s, ClientLink& link, const std::uint8_t* bod
         answer(kLoginUnknownName);
         return;
     }
-    if (!PasswordHash::isDigestText(digest) || !context_.store.checkPassword(account->id, digest)) {
+    std::optional<PasswordVerifier> verifier = context_.store.verifierOf(account->id);
+    if (!PasswordHash::isDigestText(digest) || !verifier) {
+        answer(kLoginWrongPassword);
+        return;
+    }
+    s.checking = true;
+    const std::shared_ptr<ClientLink> held = link.shared_from_this();
+    const std::int32_t id = account->id;
+    PasswordVerifier checked = *verifier;
+    context_.passwords.verify(digest, std::move(*verifier),
+                              [this, held, id, digest, checked = std::move(checked)](bool right) mutable {
+                                  loginChecked(*held, id, digest, checked, right);
+                                  ::explicit_bzero(digest.data(), digest.size());
+                              });
+    ::explicit_bzero(digest.data(), digest.size());
+}
+
+void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, const std::string& digest,
+                                  const PasswordVerifier& verifier, bool right)
+{
+    Session* s = liveSession(link);
+    if (s == nullptr) {
+        return; // the connection closed meanwhile
+    }
+    s->checking = false;
+    const auto answer = [&link](std::uint32_t code) { link.send(P::kMainLogin, P::kAssLoginResult, code); };
+    // The password may have changed while it was checked (a guest's secret is new at each registration): only the
+    // verifier that is stored now counts.
+    const std::optional<PasswordVerifier> current = context_.store.verifierOf(accountId);
+    const bool unchanged = current && current->salt == verifier.salt && current->hash == verifier.hash &&
+                           current->iterations == verifier.iterations;
+    const std::optional<Account> account = context_.store.accountById(accountId);
+    if (!right || !unchanged || !account) {
         answer(kLoginWrongPassword);
         return;
     }
@@ -195,7 +237,7 @@ void PlatformServer::login(Session& s, ClientLink& link, const std::uint8_t* bod
         answer(kLoginAlreadyIn);
         return;
     }
-    s.user = account->id;
+    s->user = account->id;
 
     QM::MSG_GP_R_LoginResult result{};
     result.userId = account->id;
@@ -215,37 +257,58 @@ void PlatformServer::login(Session& s, ClientLink& link, const std::uint8_t* bod
     sendNews(link);
 }
 
-void PlatformServer::registration(ClientLink& link, const std::uint8_t* body, std::size_t size)
+void PlatformServer::registration(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size)
 {
     QM::tagMSG_GP_SR_Register request{};
     if (size != sizeof request) {
         link.refuse("a registration of the wrong size");
         return;
     }
+    if (s.registering) {
+        link.refuse("a registration while the last one is being made");
+        return;
+    }
     std::memcpy(&request, body, sizeof request);
-    QM::tagMSG_GP_SR_Register reply{};
-    reply.bRegisterFlag = 1;
-    reply.bRegisterKind = request.bRegisterKind;
-    reply.iAgentID = request.iAgentID;
-    const auto answer = [&](std::uint32_t code) {
-        link.send(P::kMainRegister, P::kAssRegister, code, &reply, sizeof reply);
-        ::explicit_bzero(&reply, sizeof reply);
+    // The answer echoes the request's kind and agent; the name and digest are filled in by the case.
+    auto reply = std::make_shared<QM::tagMSG_GP_SR_Register>();
+    reply->bRegisterFlag = 1;
+    reply->bRegisterKind = request.bRegisterKind;
+    reply->iAgentID = request.iAgentID;
+    const std::shared_ptr<ClientLink> held = link.shared_from_this();
+    const auto answer = [held, reply](std::uint32_t code) {
+        held->send(P::kMainRegister, P::kAssRegister, code, reply.get(), sizeof *reply);
+        ::explicit_bzero(reply.get(), sizeof *reply);
     };
-    const std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
+    std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
     ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
+    const int iterations = context_.store.passwordIterations();
 
     if (request.bRegisterKind == QM::kRegisterGuest) {
         const std::string serial(TextCodec::fieldText(request.szSerialNumber, sizeof request.szSerialNumber));
-        const auto guest = context_.store.guest(serial, context_.config.initialMoney, context_.config.initialRoomCards);
-        if (!guest) {
-            answer(kRegisterFailed);
-            return;
-        }
-        QM::setRecordText(reply.szName, TextCodec::gbkForField(guest->first.name, sizeof reply.szName));
-        QM::setRecordText(reply.szMD5Pass, guest->second);
-        reply.iResultValue = 1; // a guest enters the game at once
-        reply.iAgentID = 0;
-        answer(kRegisterOk);
+        std::string secret = context_.store.newGuestSecret();
+        s.registering = true;
+        context_.passwords.make(
+            secret, context_.store.newSalt(), iterations,
+            [this, held, answer, reply, serial, secret](PasswordVerifier verifier) mutable {
+                Session* live = liveSession(*held);
+                if (live != nullptr) {
+                    live->registering = false;
+                    const std::optional<Account> guest = context_.store.guest(
+                        serial, verifier, context_.config.initialMoney, context_.config.initialRoomCards);
+                    if (!guest) {
+                        answer(kRegisterFailed);
+                    } else {
+                        QM::setRecordText(reply->szName, TextCodec::gbkForField(guest->name, sizeof reply->szName));
+                        QM::setRecordText(reply->szMD5Pass, secret);
+                        reply->iResultValue = 1; // a guest enters the game at once
+                        reply->iAgentID = 0;
+                        answer(kRegisterOk);
+                    }
+                }
+                ::explicit_bzero(secret.data(), secret.size());
+            });
+        ::explicit_bzero(secret.data(), secret.size());
+        ::explicit_bzero(digest.data(), digest.size());
         return;
     }
     if (request.bRegisterKind != QM::kRegisterAccount) {
@@ -253,7 +316,7 @@ void PlatformServer::registration(ClientLink& link, const std::uint8_t* body, st
         return;
     }
     const std::string_view gbkName = TextCodec::fieldText(request.szName, sizeof request.szName);
-    QM::setRecordText(reply.szName, gbkName);
+    QM::setRecordText(reply->szName, gbkName);
     const std::optional<std::string> name = TextCodec::gbkToUtf8(gbkName);
     if (!name || !nameAllowed(*name)) {
         answer(kRegisterNameNotAllowed);
@@ -267,22 +330,39 @@ void PlatformServer::registration(ClientLink& link, const std::uint8_t* body, st
         answer(kRegisterUnknownAgent);
         return;
     }
-    std::int32_t id = 0;
-    switch (context_.store.createAccount(*name, digest, request.iAgentID, context_.config.initialMoney,
-                                         context_.config.initialRoomCards, id)) {
-    case ServerStore::Created::Ok:
-        QM::setRecordText(reply.szMD5Pass, digest);
-        reply.iResultValue = 0;
-        QM::QMLog::logInfo("platform: account %d registered", id);
-        answer(kRegisterOk);
-        return;
-    case ServerStore::Created::NameTaken:
+    if (context_.store.accountByName(*name)) {
         answer(kRegisterNameTaken);
         return;
-    case ServerStore::Created::Failed:
-        answer(kRegisterFailed);
-        return;
     }
+    s.registering = true;
+    const std::int32_t agent = request.iAgentID;
+    context_.passwords.make(
+        digest, context_.store.newSalt(), iterations,
+        [this, held, answer, reply, name = *name, digest, agent](PasswordVerifier verifier) mutable {
+            Session* live = liveSession(*held);
+            if (live != nullptr) {
+                live->registering = false;
+                std::int32_t id = 0;
+                // The name may have been taken while the verifier was made: the store checks again.
+                switch (context_.store.createAccount(name, verifier, agent, context_.config.initialMoney,
+                                                     context_.config.initialRoomCards, id)) {
+                case ServerStore::Created::Ok:
+                    QM::setRecordText(reply->szMD5Pass, digest);
+                    reply->iResultValue = 0;
+                    QM::QMLog::logInfo("platform: account %d registered", id);
+                    answer(kRegisterOk);
+                    break;
+                case ServerStore::Created::NameTaken:
+                    answer(kRegisterNameTaken);
+                    break;
+                case ServerStore::Created::Failed:
+                    answer(kRegisterFailed);
+                    break;
+                }
+            }
+            ::explicit_bzero(digest.data(), digest.size());
+        });
+    ::explicit_bzero(digest.data(), digest.size());
 }
 
 void PlatformServer::sendNews(ClientLink& link)

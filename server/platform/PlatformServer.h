@@ -9,9 +9,14 @@
 //   99/0 registration (202)   100/1 login (440)   101/1 game list (0)   101/3 room list (8)   101/6 password (54)
 // The lists and the password check need a login.
 //
+// Password work (the login's check, a new account's or guest's verifier) runs on the PasswordWorker; the answer goes
+// out when its result is back. Meanwhile a connection's second login or second registration is refused, and a
+// connection that has closed gets nothing.
+//
 // Thread safety: the servers' thread only (listen() before that thread runs).
 // Lifetime: the ServerContext and the room servers outlive it; stop() before destroying it.
 
+#include "server/core/PasswordHash.h"
 #include "server/core/ServerContext.h"
 #include "server/net/TcpService.h"
 
@@ -50,11 +55,18 @@ private:
     struct Session
     {
         std::shared_ptr<ClientLink> link;
-        std::int32_t user = 0; // 0 until a login is accepted
+        std::int32_t user = 0;    // 0 until a login is accepted
+        bool checking = false;    // a login's password is being checked
+        bool registering = false; // a registration's verifier is being made
     };
 
     void login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
-    void registration(ClientLink& link, const std::uint8_t* body, std::size_t size);
+    // The rest of a login once its password has been checked against `verifier`.
+    void loginChecked(ClientLink& link, std::int32_t accountId, const std::string& digest,
+                      const PasswordVerifier& verifier, bool right);
+    // The session of a link that is still open, or null.
+    Session* liveSession(ClientLink& link);
+    void registration(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
     void gameList(ClientLink& link);
     void roomList(ClientLink& link, const std::uint8_t* body, std::size_t size);
     void roomPassword(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);

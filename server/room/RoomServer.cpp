@@ -302,7 +302,9 @@ void RoomServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& head, 
     }
     const std::uint32_t k = key(head.bMainID, head.bAssistantID);
     if (s.user == 0) {
-        if (k == key(M::kMainLogin, M::kAssRoomLogin)) {
+        if (k == key(M::kMainLogin, M::kAssRoomLogin) && s.checking) {
+            link.refuse("a room login while the last one is being checked");
+        } else if (k == key(M::kMainLogin, M::kAssRoomLogin)) {
             login(s, link, body, size);
         } else {
             link.refuse("a room message before the room login");
@@ -466,14 +468,45 @@ void RoomServer::login(Session& s, ClientLink& link, const std::uint8_t* body, s
         return;
     }
     std::memcpy(&request, body, sizeof request);
-    const std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
+    std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
     ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
     if (request.uNameID != QM::AppConfig::kGameNameId) {
+        ::explicit_bzero(digest.data(), digest.size());
         refuseLogin(link, kLoginNotAllowed);
         return;
     }
     const std::optional<Account> account = context_.store.accountById(request.dwUserID);
-    if (!account || !PasswordHash::isDigestText(digest) || !context_.store.checkPassword(account->id, digest)) {
+    std::optional<PasswordVerifier> verifier =
+        account ? context_.store.verifierOf(account->id) : std::optional<PasswordVerifier>();
+    if (!account || !PasswordHash::isDigestText(digest) || !verifier) {
+        ::explicit_bzero(digest.data(), digest.size());
+        refuseLogin(link, kLoginWrongPassword);
+        return;
+    }
+    s.checking = true;
+    const std::shared_ptr<ClientLink> held = link.shared_from_this();
+    const std::int32_t id = account->id;
+    PasswordVerifier checked = *verifier;
+    context_.passwords.verify(digest, std::move(*verifier), [this, held, id, checked = std::move(checked)](bool right) {
+        loginChecked(*held, id, checked, right);
+    });
+    ::explicit_bzero(digest.data(), digest.size());
+}
+
+void RoomServer::loginChecked(ClientLink& link, std::int32_t accountId, const PasswordVerifier& verifier, bool right)
+{
+    const auto session = sessions_.find(link.id());
+    if (session == sessions_.end() || !link.isOpen()) {
+        return; // the connection closed meanwhile
+    }
+    Session& s = session->second;
+    s.checking = false;
+    // Only the verifier stored now counts (a guest's secret is new at each registration).
+    const std::optional<PasswordVerifier> current = context_.store.verifierOf(accountId);
+    const bool unchanged = current && current->salt == verifier.salt && current->hash == verifier.hash &&
+                           current->iterations == verifier.iterations;
+    const std::optional<Account> account = context_.store.accountById(accountId);
+    if (!right || !unchanged || !account) {
         refuseLogin(link, kLoginWrongPassword);
         return;
     }

@@ -14,10 +14,14 @@
 //   150/1 game info (1)              150/3 force quit (0)      150/4 chat (519)       180/1 agree (0)
 //   180/201 voice (1..256)           180/52, 53, 60, 63, 65 the card game's moves
 //
+// The room login's password is checked on the PasswordWorker; the login is answered when the result is back (a
+// second login on the connection meanwhile is refused, a connection that closed gets nothing).
+//
 // Thread safety: the servers' thread only (listen() before that thread runs).
 // Lifetime: the ServerContext outlives the server; stop() before destroying it.
 
 #include "platform/QMComRecords.h"
+#include "server/core/PasswordHash.h"
 #include "server/core/ServerConfig.h"
 #include "server/core/ServerContext.h"
 #include "server/net/TcpService.h"
@@ -94,9 +98,12 @@ private:
     {
         std::shared_ptr<ClientLink> link;
         std::int32_t user = 0; // 0 until the room login
+        bool checking = false; // the room login's password is being checked (PasswordWorker)
     };
 
     void login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
+    // The rest of a room login once its password has been checked against `verifier`.
+    void loginChecked(ClientLink& link, std::int32_t accountId, const PasswordVerifier& verifier, bool right);
     void refuseLogin(ClientLink& link, std::uint32_t handleCode);
     void sitRequest(RoomUser& u, ClientLink& link, const std::uint8_t* body, std::size_t size);
     void standUpRequest(RoomUser& u, ClientLink& link, bool forceQuit);

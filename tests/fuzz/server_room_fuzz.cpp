@@ -8,6 +8,7 @@
 // moves on, so robots fill the desk, time-outs fire and rounds are played.
 #include "common/QMLog.h"
 #include "room/QMRoomMessages.h"
+#include "server/core/PasswordWorker.h"
 #include "server/core/ServerConfig.h"
 #include "server/core/ServerContext.h"
 #include "server/core/TimerQueue.h"
@@ -45,8 +46,8 @@ public:
 struct World
 {
     World()
-        : config(makeConfig()), timers(io, TimerQueue::Mode::Manual), store(1),
-          registry(config.privateDesks, 1), context{io, timers, config, store, users, registry, std::mt19937_64(1)}
+        : config(makeConfig()), timers(io, TimerQueue::Mode::Manual), store(1), registry(config.privateDesks, 1),
+          passwords(io, 0), context{io, timers, config, store, users, registry, passwords, std::mt19937_64(1)}
     {
         QM::QMLog::setMinimumLevel(QM::QMLog::Error); // refusals are expected here by the thousand
         std::string error;
@@ -73,6 +74,7 @@ struct World
     ServerStore store;
     UserDirectory users;
     PrivateRoomRegistry registry;
+    PasswordWorker passwords; // inline: the check's result comes from the io_context's queue
     ServerContext context;
     std::int32_t userId = 0;
     std::unique_ptr<RoomServer> room;
@@ -135,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QM::setRecordText(login.szMD5Pass, kDigest);
         const auto bytes = frame(100, 5, handshake.code, reinterpret_cast<const std::uint8_t*>(&login), sizeof login);
         link->receive(bytes.data(), bytes.size());
+        w.io.poll(); // the password check's result: the login is answered
     }
     if ((mode & 2) != 0) {
         // Arbitrary framed input, in two chunks.

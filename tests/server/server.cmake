@@ -7,15 +7,17 @@ if(NOT TARGET PkgConfig::VELMORA_SERVER_HTTPLIB)
     pkg_check_modules(VELMORA_SERVER_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 endif()
 
-# Pure parts: hashing, timers, settings, the wire translation, the store.
+# Pure parts: hashing, timers, settings, the wire translation, the store; the password worker's threads.
 velmora_test_suite(velmora_server_core_tests
     SOURCES
         core/PasswordHashTest.cpp
+        core/PasswordWorkerTest.cpp
         core/TimerQueueTest.cpp
         core/ServerConfigTest.cpp
         room/GameWireTest.cpp
         db/ServerStoreTest.cpp
-    DEPS velmora_server_core)
+    DEPS velmora_server_core
+    TSAN)
 
 # A real server on free loopback ports with scripted clients (its thread, the web workers and the test's thread).
 velmora_test_suite(velmora_server_tests

@@ -3,6 +3,7 @@
 #include "server/core/TextCodec.h"
 #include "server/db/ServerStore.h"
 #include "tests/server/support/ServerFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,89 @@ TEST_F(PasswordRoomTest, APasswordRoomAdmitsOnlyWhoPassedTheCheck)
     ASSERT_TRUE(p.platform->waitFor(101, 6));
     EXPECT_EQ(p.platform->history().back().as<QM::MSG_GP_S_C_CheckRoomPasswd>().bRight, 1);
     EXPECT_EQ(tryRoom(), 2u); // accepted
+}
+
+// Verifiers that take many rounds to check: a login's check lasts far longer than a message's round trip.
+class SlowPasswordTest : public PlatformServerTest
+{
+protected:
+    void configure(ServerConfig& c) override { c.passwordIterations = 40000; }
+};
+
+TEST_F(SlowPasswordTest, ALoginBeingCheckedHoldsNoOtherConnectionUp)
+{
+    Player p = makePlayer("patient");
+    auto other = platformClient();
+    ASSERT_TRUE(other->handshaken());
+    auto c = platformClient();
+    ASSERT_TRUE(c->handshaken());
+    c->sendRecord(P::kMainLogin, P::kAssLoginByName, loginRequest("patient", p.digest));
+    // While the check runs, the servers' thread answers the other connection's heartbeats; the login's answer has
+    // not come yet (it would have, were the check made on that thread).
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(other->send(1, 2));
+        const std::optional<Message> beat = other->read(60s);
+        ASSERT_TRUE(beat && beat->is(1, 2)) << "heartbeat " << i;
+    }
+    EXPECT_FALSE(c->read(0ms).has_value()) << "the login was answered before the heartbeats";
+    const std::optional<Message> answer = c->waitFor(100, 5, 60s);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->handleCode(), 11u); // checked, then refused: the player is logged in elsewhere
+}
+
+TEST_F(SlowPasswordTest, ASecondLoginWhileTheFirstIsCheckedIsRefusedAndTheFirstIsAnswered)
+{
+    Player p = makePlayer("twice", "pw-2"); // stays logged in: the checked login is refused with 11
+    velmora::test::LogCapture log;
+    auto c = platformClient();
+    const auto request = loginRequest("twice", digestOf("pw-2"));
+    c->sendRecord(P::kMainLogin, P::kAssLoginByName, request);
+    c->sendRecord(P::kMainLogin, P::kAssLoginByName, request);
+    const std::optional<Message> answer = c->waitFor(100, 5, 60s);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->handleCode(), 11u);
+    EXPECT_TRUE(c->drain(200ms).empty()) << "one answer only";
+    EXPECT_TRUE(log.contains("a login while the last one is being checked"));
+    EXPECT_TRUE(c->isOpen());
+}
+
+TEST_F(SlowPasswordTest, ARoomLoginIsAnsweredOnceItsCheckIsBackAndASecondOneMeanwhileIsRefused)
+{
+    Player p = makePlayer("roomer");
+    velmora::test::LogCapture log;
+    auto room = roomClient(server_->ports().rooms[0]);
+    ASSERT_TRUE(room->handshaken());
+    QM::MSG_GR_S_RoomLogon r{};
+    r.uNameID = 10100104;
+    r.dwUserID = p.id;
+    QM::setRecordText(r.szMD5Pass, p.digest);
+    room->sendRecord(100, 5, r);
+    room->sendRecord(100, 5, r);
+    std::vector<Message> before;
+    const std::optional<Message> finish = room->waitFor(100, 4, 60s, &before);
+    ASSERT_TRUE(finish.has_value());
+    int accepted = 0;
+    for (const Message& m : before) {
+        accepted += m.is(100, 2) ? 1 : 0;
+        EXPECT_FALSE(m.is(100, 3)) << "refused with " << m.handleCode();
+    }
+    EXPECT_EQ(accepted, 1);
+    EXPECT_TRUE(log.contains("a room login while the last one is being checked"));
+    EXPECT_TRUE(room->isOpen());
+}
+
+TEST_F(SlowPasswordTest, AConnectionThatClosesDuringTheCheckGetsNothingAndTheServerGoesOn)
+{
+    Player p = makePlayer("leaver");
+    p.platform->close();
+    auto gone = platformClient();
+    gone->sendRecord(P::kMainLogin, P::kAssLoginByName, loginRequest("leaver", p.digest));
+    gone->close();
+    auto c = platformClient();
+    c->sendRecord(P::kMainLogin, P::kAssLoginByName, loginRequest("leaver", p.digest));
+    const std::optional<Message> answer = c->waitFor(100, 5, 60s);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->handleCode(), 1u) << "the closed connection's check logged nobody in";
 }
 
 } // namespace
