@@ -262,6 +262,97 @@ TEST_F(PlatformServerTest, GameAndRoomListsComeInPacketsEndingWithTheLastPacketF
     EXPECT_EQ(none->body.size(), 8u);
 }
 
+TEST_F(PlatformServerTest, TheLoginAndRoomRecordsCarryTheirFieldsAtTheClientsOffsets)
+{
+    auto c = platformClient();
+    c->sendRecord(P::kMainRegister, P::kAssRegister, registration("offsets", digestOf("pw")));
+    const std::optional<Message> reg = c->waitFor(99, 0);
+    ASSERT_TRUE(reg.has_value());
+    ASSERT_EQ(reg->body.size(), 202u);
+    EXPECT_EQ(reg->body[0], 1);                            // bRegisterFlag
+    EXPECT_EQ(reg->body[1], QM::kRegisterAccount);         // bRegisterKind
+    EXPECT_EQ(textAt(reg->body, 66, 64), "offsets");       // szName
+    EXPECT_EQ(textAt(reg->body, 130, 64), digestOf("pw")); // szMD5Pass
+    EXPECT_EQ(u32At(reg->body, 194), 0u);                  // iResultValue: not a guest
+
+    c->sendRecord(P::kMainLogin, P::kAssLoginByName, loginRequest("offsets", digestOf("pw")));
+    const std::optional<Message> login = c->waitFor(100, 5);
+    ASSERT_TRUE(login.has_value());
+    ASSERT_EQ(login->body.size(), 1167u);
+    const Bytes& b = login->body;
+    EXPECT_GE(u32At(b, 0), 10000u);                 // userId
+    EXPECT_EQ(b[32], 1);                            // isMale
+    EXPECT_EQ(textAt(b, 33, 61), "offsets");        // accountName
+    EXPECT_EQ(textAt(b, 222, 50), digestOf("pw"));  // szMD5Pass
+    EXPECT_EQ(textAt(b, 272, 32), "offsets");       // nickName
+    EXPECT_EQ(i64At(b, 304), config_.initialMoney); // money
+    EXPECT_EQ(i64At(b, 312), 0);                    // bankMoney
+
+    c->send(P::kMainList, P::kAssListKind);
+    const std::optional<Message> kind = c->waitFor(101, 1);
+    ASSERT_TRUE(kind.has_value());
+    ASSERT_EQ(kind->body.size(), 77u);
+    const std::uint32_t kindId = u32At(kind->body, 8);
+    const std::optional<Message> name = c->waitFor(101, 2);
+    ASSERT_TRUE(name.has_value());
+    ASSERT_EQ(name->body.size(), 146u);
+    EXPECT_EQ(u32At(name->body, 8), kindId);
+    EXPECT_EQ(u32At(name->body, 12), 10100104u);
+    const std::optional<Message> people = c->waitFor(101, 4);
+    ASSERT_TRUE(people.has_value());
+    ASSERT_EQ(people->body.size(), 12u);
+    EXPECT_EQ(u32At(people->body, 0), 10100104u);
+
+    QM::MSG_GP_S_GetRoomList request{kindId, 10100104};
+    c->sendRecord(P::kMainList, P::kAssListRoom, request);
+    const std::optional<Message> rooms = c->waitFor(101, 3);
+    ASSERT_TRUE(rooms.has_value());
+    ASSERT_EQ(rooms->body.size(), 8 + config_.rooms.size() * 239);
+    EXPECT_EQ(u32At(rooms->body, 0), kindId);
+    EXPECT_EQ(u32At(rooms->body, 4), 10100104u);
+    const Bytes second(rooms->body.begin() + 8 + 239, rooms->body.begin() + 8 + 2 * 239);
+    EXPECT_EQ(u32At(second, 8), 1u);         // the mark the client's records carry
+    EXPECT_EQ(u32At(second, 16), 10100104u); // uNameID
+    EXPECT_EQ(u32At(second, 20), 2u);        // uRoomID
+    EXPECT_EQ(u32At(second, 32), 4u);        // deskPeopleCount
+    EXPECT_EQ(u32At(second, 36), static_cast<std::uint32_t>(config_.rooms[1].desks));    // deskCount
+    EXPECT_EQ(u32At(second, 40), static_cast<std::uint32_t>(server_->ports().rooms[1])); // serverPort
+    EXPECT_EQ(textAt(second, 44, 86), "127.0.0.1");                                      // serverAddress
+    EXPECT_EQ(u32At(second, 151), config_.rooms[1].minMoney);                            // minMoney
+    EXPECT_EQ(u32At(second, 155), config_.rooms[1].maxMoney);                            // maxMoney
+    EXPECT_EQ(second[234], 0);                                                           // no password
+    const std::optional<Message> counts = c->waitFor(101, 4);
+    ASSERT_TRUE(counts.has_value());
+    ASSERT_EQ(counts->body.size(), config_.rooms.size() * 12);
+    EXPECT_EQ(u32At(counts->body, 12), 2u); // the second room's id, then its count
+    EXPECT_EQ(u32At(counts->body, 16), 0u);
+}
+
+class ManyRoomsTest : public PlatformServerTest
+{
+protected:
+    void configure(ServerConfig& c) override { c.rooms.assign(20, RoomSpec{0, 0, 1, 1, {}}); }
+};
+
+TEST_F(ManyRoomsTest, ARoomListLongerThanAPacketComesInPacketsAndOnlyTheLastHasTheFlag)
+{
+    Player p = makePlayer("manyrooms");
+    p.platform->drain(50ms);
+    QM::MSG_GP_S_GetRoomList request{PlatformServer::kGameKindId, 10100104};
+    p.platform->sendRecord(P::kMainList, P::kAssListRoom, request);
+    const std::optional<Message> first = p.platform->waitFor(101, 3);
+    const std::optional<Message> last = p.platform->waitFor(101, 3);
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->handleCode(), 0u);
+    EXPECT_EQ(first->body.size(), 8 + 17 * 239u) << "a packet fits the client's 4096-byte body";
+    EXPECT_EQ(last->handleCode(), 10u);
+    EXPECT_EQ(last->body.size(), 8 + 3 * 239u);
+    EXPECT_EQ(u32At(last->body, 8 + 20), 18u) << "the rooms go on in order";
+    const std::optional<Message> counts = p.platform->waitFor(101, 4);
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_EQ(counts->body.size(), 20 * 12u);
+}
+
 TEST_F(PlatformServerTest, ListsBeforeTheLoginAreRefusedWithTheConnectionUp)
 {
     auto c = platformClient();

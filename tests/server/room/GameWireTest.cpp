@@ -53,6 +53,158 @@ TEST(GameWire, EveryEventHasTheSizeOfTheClientsRecord)
     }
 }
 
+// Each event with its fields set to values of their own, and the bytes the client's record of the message has at
+// its offsets (little-endian numbers): the offsets are written out here, not taken from the shared records.
+struct ByteAt
+{
+    std::size_t offset;
+    std::uint8_t value;
+};
+
+struct OffsetCase
+{
+    const char* label;
+    G::EventBody body;
+    std::size_t size;
+    std::vector<ByteAt> bytes;
+};
+
+class GameWireOffsets : public ::testing::TestWithParam<OffsetCase>
+{};
+
+TEST_P(GameWireOffsets, FieldsLandWhereTheClientReadsThem)
+{
+    const OffsetCase& c = GetParam();
+    const WireMessage m = GameWire::encode(everyone(c.body));
+    ASSERT_EQ(m.body.size(), c.size);
+    for (const ByteAt& b : c.bytes) {
+        ASSERT_LT(b.offset, m.body.size());
+        EXPECT_EQ(+m.body[b.offset], +b.value) << "byte " << b.offset;
+    }
+}
+
+G::SendCardEvent sendCard()
+{
+    G::SendCardEvent e;
+    e.counts = {14, 0, 0, 0};
+    e.hands[0][0] = 0x01;
+    e.hands[0][13] = 0x1A;
+    e.hands[2][0] = 0x00; // another seat's cards stay zero
+    return e;
+}
+
+G::LayDownEvent layDown()
+{
+    G::LayDownEvent e;
+    e.seat = 3;
+    e.type = G::OperateType::Ti;
+    e.cardCount = 4;
+    e.cards[0] = 0x14;
+    e.cards[3] = 0x14;
+    return e;
+}
+
+G::LayDownScoreEvent layDownScore()
+{
+    G::LayDownScoreEvent e;
+    e.scores = {-8, -8, -8, 24};
+    return e;
+}
+
+G::SendOneCardEvent sendOneCard()
+{
+    G::SendOneCardEvent e;
+    e.discardCard = 0x05;
+    e.discardSeat = 1;
+    e.card = 0x17;
+    e.seat = 2;
+    e.leftCount = 19;
+    e.showMode = 1;
+    return e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, GameWireOffsets,
+    ::testing::Values(
+        OffsetCase{"GameBegin50", G::GameBeginEvent{3, 2}, 2, {{0, 3}, {1, 2}}},
+        OffsetCase{"SendCard51", sendCard(), 64, {{0, 14}, {1, 0}, {4, 0x01}, {4 + 13, 0x1A}, {4 + 15, 0}, {34, 0}}},
+        OffsetCase{"HePai52", G::HePaiEvent{2, 1}, 2, {{0, 2}, {1, 1}}},
+        OffsetCase{"FanPai53", G::FanPaiEvent{1, 1}, 2, {{0, 1}, {1, 1}}},
+        OffsetCase{"ShowCard54", G::ShowCardEvent{0x13, 2, 23}, 3, {{0, 0x13}, {1, 2}, {2, 23}}},
+        OffsetCase{"ShowCardOver55", G::ShowCardOverEvent{0x13, 2}, 2, {{0, 0x13}, {1, 2}}},
+        OffsetCase{"LayDown56", layDown(), 21, {{0, 3}, {1, 101}, {2, 0}, {5, 4}, {6, 0x14}, {9, 0x14}, {10, 0}}},
+        OffsetCase{"LayDownScore57", layDownScore(), 32, {{0, 0xF8}, {7, 0xFF}, {24, 24}, {31, 0}}},
+        OffsetCase{"SendOneCard59", sendOneCard(), 6, {{0, 0x05}, {1, 1}, {2, 0x17}, {3, 2}, {4, 19}, {5, 1}}},
+        OffsetCase{"OutCardNotify60", G::OutCardNotifyEvent{2}, 1, {{0, 2}}},
+        OffsetCase{"UserOutCard61", G::UserOutCardEvent{0x0A, 3}, 3, {{0, 0x0A}, {1, 3}, {2, 0}}},
+        OffsetCase{"NotifyOperate62", G::NotifyOperateEvent{1, 0, 1}, 3, {{0, 1}, {1, 0}, {2, 1}}},
+        OffsetCase{"NotifyBaoJing64", G::NotifyBaoJingEvent{1}, 1, {{0, 1}}},
+        OffsetCase{"BaoJing65", G::BaoJingEvent{1, 1}, 2, {{0, 1}, {1, 1}}},
+        OffsetCase{"NotifyWin66", G::NotifyWinEvent{1}, 4, {{0, 1}, {1, 0}, {2, 0}, {3, 0}}}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+TEST(GameWire, DealStationFieldsLandAtTheirOffsets)
+{
+    G::StationView v;
+    v.station = G::GameStation::SendCard;
+    v.totals = {-2, 6, -2, -2};
+    v.banker = 1;
+    v.bankerCount = 2;
+    v.leftCount = 24;
+    v.handCount = {14, 14, 14, 14};
+    v.hands[2][0] = 0x11;
+    v.hands[2][13] = 0x0A;
+    v.nextStep = 52;
+    const std::vector<std::uint8_t> b = GameWire::station(v);
+    ASSERT_EQ(b.size(), 108u);
+    EXPECT_EQ(b[0], 20);
+    EXPECT_EQ(i64At(b, 2 + 8), 6);
+    EXPECT_EQ(i32At(b, 34), 1);
+    EXPECT_EQ(b[38], 2);
+    EXPECT_EQ(b[39], 24);
+    EXPECT_EQ(b[40 + 3], 14);
+    EXPECT_EQ(b[44 + 15 * 2], 0x11);
+    EXPECT_EQ(b[44 + 15 * 2 + 13], 0x0A);
+    EXPECT_EQ(b[44], 0);
+    EXPECT_EQ(i32At(b, 104), 52);
+}
+
+TEST(GameWire, PlayingStationHeadFieldsLandAtTheirOffsets)
+{
+    G::StationView v;
+    v.station = G::GameStation::Playing;
+    v.totals = {3, -1, -1, -1};
+    v.banker = 2;
+    v.bankerCount = 1;
+    v.currentSeat = 3;
+    v.lastMessage = 62;
+    v.canChi = 1;
+    v.canPeng = 1;
+    v.canHu = 0;
+    v.currentCard = 0x16;
+    v.leftCount = 11;
+    const std::vector<std::uint8_t> b = GameWire::station(v);
+    ASSERT_EQ(b.size(), 540u);
+    EXPECT_EQ(b[0], 21);
+    EXPECT_EQ(i64At(b, 2), 3);
+    EXPECT_EQ(i64At(b, 2 + 24), -1);
+    EXPECT_EQ(i32At(b, 34), 2);
+    EXPECT_EQ(b[38], 1);
+    EXPECT_EQ(i32At(b, 39), 3);
+    EXPECT_EQ(i32At(b, 43), 62);
+    EXPECT_EQ(b[47], 1);
+    EXPECT_EQ(b[48], 1);
+    EXPECT_EQ(b[49], 0);
+    EXPECT_EQ(b[50], 0x16);
+    EXPECT_EQ(b[51], 11);
+}
+
+TEST(GameWire, GameInfoCarriesTheStationInItsSecondByte)
+{
+    EXPECT_EQ(GameWire::gameInfo(G::GameStation::Playing), (std::vector<std::uint8_t>{0, 21, 0}));
+    EXPECT_EQ(GameWire::gameInfo(G::GameStation::Free), (std::vector<std::uint8_t>{0, 0, 0}));
+}
+
 TEST(GameWire, SystemGroupFieldsLandAtTheOffsetsTheClientReads)
 {
     G::SystemGroupEvent e;

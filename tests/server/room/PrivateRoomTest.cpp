@@ -58,6 +58,9 @@ protected:
         p.room->sendRecord(121, 4, enter);
         const std::optional<Message> record = p.room->waitFor(121, 4);
         EXPECT_TRUE(record && record->handleCode() == 1 && record->body.size() == 28);
+        if (record && record->body.size() == 28) {
+            lastRecordBytes = record->body;
+        }
         return record ? record->as<QM::MSG_GR_R_WeiXinRoomInfo>() : QM::MSG_GR_R_WeiXinRoomInfo{};
     }
 
@@ -94,6 +97,8 @@ protected:
         }
         return t;
     }
+
+    Bytes lastRecordBytes; // the last private-room record's bytes
 
     bool play(const std::vector<TablePlayer*>& players, const std::function<bool()>& done)
     {
@@ -132,6 +137,14 @@ TEST_F(PrivateRoomTest, FourPlayersPlayTheRoomsRoundsToItsFinalTally)
     EXPECT_EQ(+t.record.playCount, 0);
     EXPECT_EQ(static_cast<std::int32_t>(t.record.ownerUserId), t.players[0].id);
     EXPECT_EQ(+t.record.gameType, 0x11u);
+    // The last player's record in its bytes: rounds, owner, key, the create dialog's bits, the room number.
+    const Bytes& r = lastRecordBytes;
+    EXPECT_EQ(u16At(r, 0), 0u);
+    EXPECT_EQ(u16At(r, 2), 2u);
+    EXPECT_EQ(static_cast<std::int32_t>(u32At(r, 8)), t.players[0].id);
+    EXPECT_EQ(u32At(r, 12), +t.record.roomKey);
+    EXPECT_EQ(u32At(r, 16), 0x11u);
+    EXPECT_EQ(std::to_string(u32At(r, 24)), t.number);
     std::vector<TablePlayer*> all = t.all();
     // Seats in order of entry; a private-room seat counts as ready, so the fourth one begins the round.
     ASSERT_TRUE(play(all, [&] { return all[3]->seat == 3 && find(*all[0], 103, 4) != nullptr; }));
@@ -159,9 +172,12 @@ TEST_F(PrivateRoomTest, FourPlayersPlayTheRoomsRoundsToItsFinalTally)
     }
     ASSERT_TRUE(play(all, [&] { return find(*all[1], 121, 7) != nullptr; }));
     const auto tally = find(*all[1], 121, 7)->as<Q::CMD_S_RoomFinish>();
+    const Bytes& tallyBytes = find(*all[1], 121, 7)->body;
+    ASSERT_EQ(tallyBytes.size(), 44u);
     std::int64_t sum = 0;
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(tally.iTotalScore[s], totals[static_cast<std::size_t>(s)]);
+        EXPECT_EQ(i64At(tallyBytes, 12 + 8 * static_cast<std::size_t>(s)), totals[static_cast<std::size_t>(s)]);
         sum += tally.iTotalScore[s];
     }
     EXPECT_EQ(sum, 0);

@@ -93,6 +93,20 @@ TEST_F(RoomServerTest, RoomLoginSendsTheResultTheUsersTheDeskStatusAndTheFinishI
     EXPECT_EQ(QM::recordText(result.pUserInfoStruct.nickName), "roomer");
     EXPECT_EQ(+result.pUserInfoStruct.money, config_.initialMoney);
     EXPECT_EQ(+result.pUserInfoStruct.userIP, 0x7F000001u);
+    // The same fields in the server's bytes, at the offsets of the client's records.
+    const Bytes& b = seen[0].body;
+    ASSERT_EQ(b.size(), 1260u);
+    EXPECT_EQ(u32At(b, 8), 0u);                               // dwRoomFlags
+    EXPECT_EQ(static_cast<std::int32_t>(u32At(b, 20)), a.id); // the user's record from 20: userId
+    EXPECT_EQ(i64At(b, 20 + 20), config_.initialMoney);       // money
+    EXPECT_EQ(b[20 + 178], 255);                              // deskNo
+    EXPECT_EQ(b[20 + 179], 255);                              // deskStation
+    EXPECT_EQ(b[20 + 180], QM::USER_STATE_STAND);             // userState
+    EXPECT_EQ(u32At(b, 20 + 183), 0x7F000001u);               // userIP
+    EXPECT_EQ(textAt(b, 20 + 188, 61), "roomer");             // nickName
+    ASSERT_EQ(seen[1].body.size() % 767, 0u);
+    EXPECT_EQ(static_cast<std::int32_t>(u32At(seen[1].body, 0)), a.id);
+    EXPECT_EQ(seen.back().body.size(), 700u); // the desk status
 }
 
 TEST_F(RoomServerTest, RoomLoginIsRefusedByHandleCode)
@@ -137,6 +151,11 @@ TEST_F(RoomServerTest, SitAnswersGoToTheWholeRoomAndSitErrorsCarryTheirCodes)
         EXPECT_EQ(s.bDeskIndex, 0);
         EXPECT_EQ(s.bDeskStation, 0);
         EXPECT_EQ(s.bUserState, QM::USER_STATE_SIT);
+        ASSERT_EQ(m->body.size(), 9u);
+        EXPECT_EQ(static_cast<std::int32_t>(u32At(m->body, 0)), a.id); // dwUserID
+        EXPECT_EQ(m->body[5], 0);                                      // bDeskIndex
+        EXPECT_EQ(m->body[6], 0);                                      // bDeskStation
+        EXPECT_EQ(m->body[7], QM::USER_STATE_SIT);                     // bUserState
     }
     sit(b, 0, 0);
     std::optional<Message> error = b.room->waitFor(102, 8);
@@ -193,6 +212,10 @@ TEST_F(RoomServerTest, OnePlayerAndThreeRobotsPlayAWholeRoundWhoseMessagesAllFit
             if (p.dwUserID == a.id) {
                 EXPECT_EQ(+p.dwPoint, scores[0]);
                 EXPECT_EQ(+p.dwMoney, scores[0] * config_.rooms[0].base);
+                ASSERT_EQ(m.body.size(), 69u);
+                EXPECT_EQ(i64At(m.body, 4), scores[0]);                          // dwPoint
+                EXPECT_EQ(i64At(m.body, 12), scores[0] * config_.rooms[0].base); // dwMoney
+                EXPECT_EQ(m.body[28] + m.body[29] + m.body[30], 1);              // one of win, loss, draw
             }
         }
     }
@@ -334,13 +357,17 @@ TEST_F(PacedRoomTest, ADroppedPlayersSeatIsPlayedByARobotAndTheStationRecordRest
     EXPECT_EQ(+c.dwUserID, a.id);
     EXPECT_EQ(c.bDeskNO, 1);
     EXPECT_EQ(c.bDeskStation, 0);
+    const Bytes& cutBytes = last(102, 7)->body;
+    ASSERT_EQ(cutBytes.size(), 6u);
+    EXPECT_EQ(static_cast<std::int32_t>(u32At(cutBytes, 0)), a.id);
+    EXPECT_EQ(cutBytes[4], 1);
+    EXPECT_EQ(cutBytes[5], 0);
     // The round goes on without the player: a robot answers for its seat.
     const std::size_t before = tb.seen.size();
     ASSERT_TRUE(play(
         {&tb}, [&] { return tb.seen.size() >= before + 6 || tb.roundsEnded == 1; }, std::chrono::milliseconds(500)));
-    if (tb.roundsEnded == 1) {
-        GTEST_SKIP() << "the round ended while the player was away";
-    }
+    // The seed is fixed: the round the player returns to is still running.
+    ASSERT_EQ(tb.roundsEnded, 0) << "the round ended while the player was away";
 
     mark = tb.seen.size();
     const QM::tagUserInfoStruct own = enterRoom(a, roomPort());

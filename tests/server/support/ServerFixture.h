@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,30 @@ struct Player
     std::unique_ptr<ServerTestClient> platform;
     std::unique_ptr<ServerTestClient> room;
 };
+
+// Little-endian numbers and texts at the offsets of the client's records, read from the server's bytes: tests write
+// the offsets out rather than take them from the shared records.
+inline std::uint32_t u32At(const Bytes& b, std::size_t offset)
+{
+    return QM::tagNetMessageHead::readU32(b.data() + offset);
+}
+
+inline std::uint16_t u16At(const Bytes& b, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(b[offset] | b[offset + 1] << 8);
+}
+
+inline std::int64_t i64At(const Bytes& b, std::size_t offset)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(u32At(b, offset)) |
+                                     static_cast<std::uint64_t>(u32At(b, offset + 4)) << 32);
+}
+
+inline std::string textAt(const Bytes& b, std::size_t offset, std::size_t field)
+{
+    const char* p = reinterpret_cast<const char*>(b.data() + offset);
+    return std::string(p, strnlen(p, field));
+}
 
 // Empty when the message has the size the client's record of it has; otherwise what is wrong.
 inline std::string conformance(const Message& m)
