@@ -32,11 +32,13 @@ velmora_test_suite(velmora_server_tests
     TSAN
     TIMEOUT 300)
 
-# The client's own check-code rules against the server's (links the client's sessions).
-if(TARGET velmora_platform AND TARGET velmora_room)
+# The client's own check-code rules against the server's (links the client's sessions), and the web calls as the
+# client builds them, their answers read by the client's own private-room reader.
+if(TARGET velmora_platform AND TARGET velmora_room AND TARGET velmora_room_private AND TARGET velmora_http)
     velmora_test_suite(velmora_server_conformance_tests
-        SOURCES net/CheckCodeTest.cpp
-        DEPS velmora_server_core velmora_platform velmora_room)
+        SOURCES net/CheckCodeTest.cpp web/WebApiClientCallsTest.cpp support/ServerTestClient.cpp
+        DEPS velmora_server_core velmora_platform velmora_room velmora_room_private velmora_http velmora_config
+             PkgConfig::VELMORA_SERVER_HTTPLIB velmora_rapidjson)
 endif()
 
 # The program as scripts run it.
