@@ -91,6 +91,15 @@ Account readAccount(const Statement& s)
     return a;
 }
 
+// A guest's serial is the guest's only credential (whoever sends it gets the account): only its hash is kept, so
+// that the database does not hand out every guest account. Serials are random installation ids: a plain hash is
+// enough to find them by, and cannot be turned back.
+std::string serialKey(const std::string& serial)
+{
+    const Sha256::Digest d = Sha256::of(serial);
+    return "s256:" + PasswordHash::hex(d.data(), d.size());
+}
+
 std::int64_t nowSeconds()
 {
     return static_cast<std::int64_t>(std::time(nullptr));
@@ -226,7 +235,7 @@ std::optional<Account> ServerStore::guest(const std::string& serial, const Passw
     std::int64_t id = 0;
     if (!serial.empty()) {
         Statement find = db_.prepare("SELECT id FROM accounts WHERE guest_serial = ?1");
-        find.bind(1, serial);
+        find.bind(1, serialKey(serial));
         if (find.step()) {
             id = find.integer(0);
         }
@@ -250,7 +259,7 @@ std::optional<Account> ServerStore::guest(const std::string& serial, const Passw
         if (serial.empty()) {
             insert.bind(5, placeholder); // a guest without a serial is new every time
         } else {
-            insert.bind(5, serial);
+            insert.bind(5, serialKey(serial));
         }
         insert.bind(6, money).bind(7, roomCards).bind(8, nowSeconds());
         if (!insert.run()) {

@@ -7,11 +7,13 @@
 //
 // Thread safety: the servers' thread only.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace velmora::server {
@@ -29,6 +31,14 @@ struct PrivateRoom
     std::uint8_t desk = 0;                 // its desk on the private-room server
     bool started = false;                  // a round has begun
     std::array<std::int32_t, 4> members{}; // the user of each seat, 0 = free
+    // The users the web API has named this room to (its owner, and whoever typed its number): only they, and its
+    // members, may enter it by its id, which is a plain row number that anyone could count through.
+    std::set<std::int32_t> admitted;
+
+    bool mayEnter(std::int32_t user) const
+    {
+        return admitted.count(user) != 0 || std::find(members.begin(), members.end(), user) != members.end();
+    }
 };
 
 class PrivateRoomRegistry

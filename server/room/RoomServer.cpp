@@ -695,7 +695,8 @@ void RoomServer::enterPrivateRoom(RoomUser& u, ClientLink& link, const std::uint
         return;
     }
     PrivateRoom* room = context_.privateRooms.byId(request.dwRoomID);
-    if (room == nullptr || room->desk >= desks_.size()) {
+    // Only whom the web API named the room to (after its number) enters it: its id alone admits nobody.
+    if (room == nullptr || room->desk >= desks_.size() || !room->mayEnter(u.id)) {
         sitError(link, kSitNotAllowed);
         return;
     }

@@ -2,7 +2,8 @@
 // RoomServer: one room (game) server: an ordinary room with its money limits and desks, or the private-room server,
 // whose desks each play one private room. It speaks the room session of the client: the room login (accepted, or
 // refused by handle code), the user list and desk status, users coming, leaving and dropping, sitting and standing
-// up with the sit errors, quick sit and the queue, the private-room entry (121/4), and passes a seated player's
+// up with the sit errors, quick sit and the queue, the private-room entry (121/4: only for a member of the room or a
+// player whom the web API named the room to after its number), and passes a seated player's
 // table messages (agree, game moves, game info, chat, voice, dissolve vote) to the player's Desk.
 //
 // Who sees what: in an ordinary room every user sees every user of the room (the desk list counts them); on the

@@ -321,6 +321,7 @@ WebApi::Response WebApi::openRoom(const Request& r)
         const bool entered =
             std::any_of(old->members.begin(), old->members.end(), [](std::int32_t m) { return m != 0; });
         if (entered) {
+            old->admitted.insert(uid);
             return json([&](Writer& w) { privateRoomFields(w, *old, *privateServer_, context_.config); });
         }
         context_.store.setPrivateRoomState(old->id, "aborted");
@@ -346,6 +347,7 @@ WebApi::Response WebApi::openRoom(const Request& r)
         return refused("创建房间失败");
     }
     room->id = static_cast<std::uint32_t>(id);
+    room->admitted.insert(uid);
     context_.privateRooms.add(*room);
     QM::QMLog::logInfo("web: private room %u opened by %d for %d rounds", room->id, uid, room->rounds);
     // A room that nobody enters does not keep its desk for ever.
@@ -386,6 +388,7 @@ WebApi::Response WebApi::enterRoom(const Request& r)
     if (!member && !free) {
         return refused("房间人数已满");
     }
+    room->admitted.insert(uid); // the number was right: the room server lets this player in
     return json([&](Writer& w) { privateRoomFields(w, *room, *privateServer_, context_.config); });
 }
 

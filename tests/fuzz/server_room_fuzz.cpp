@@ -120,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             room->owner = w.userId;
             room->rounds = 2;
             room->gameSet = data[0] & 0x11;
+            room->admitted.insert(w.userId); // as the web API's answer would
             w.registry.add(*room);
         }
     }

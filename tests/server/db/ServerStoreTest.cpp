@@ -50,6 +50,29 @@ TEST_F(ServerStoreTest, TheDigestIsNotStoredOnlyAVerifierIs)
     EXPECT_EQ(s.integer(0), 0);
 }
 
+TEST_F(ServerStoreTest, AGuestIsFoundAgainByItsSerialWhichIsNotStored)
+{
+    const std::string serial = "4f1c9a0e27b3d85c6a1e0f92b7c4d3a8";
+    const auto first = store.guest(serial, 100, 1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->first.guest);
+    EXPECT_EQ(first->first.name, "游客" + std::to_string(first->first.id));
+    const auto again = store.guest(serial, 100, 1);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->first.id, first->first.id);
+    EXPECT_NE(again->second, first->second) << "a new secret each time";
+    EXPECT_FALSE(store.checkPassword(first->first.id, first->second));
+    EXPECT_TRUE(store.checkPassword(first->first.id, again->second));
+    const auto other = store.guest("another-installation", 100, 1);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_NE(other->first.id, first->first.id);
+    // The serial is the guest's credential: the database keeps only its hash.
+    Statement s = store.database().prepare("SELECT COUNT(*) FROM accounts WHERE instr(guest_serial, ?1) > 0");
+    s.bind(1, std::string_view(serial));
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.integer(0), 0);
+}
+
 TEST_F(ServerStoreTest, QuotesAndSqlInTextsAreValuesNotStatements)
 {
     const std::string name = "x'); DELETE FROM accounts; --\"";

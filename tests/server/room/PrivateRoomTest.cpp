@@ -278,6 +278,42 @@ TEST_F(PrivateRoomTest, BeforeTheFirstRoundTheOwnerClosesTheRoomAtOnceAndPaysNot
               std::to_string(config_.initialRoomCards));
 }
 
+TEST_F(PrivateRoomTest, ARoomIsEnteredByItsIdOnlyAfterTheWebApiNamedItWithItsNumber)
+{
+    WebTestClient w(server_->ports().web);
+    Player owner = makePlayer("keeper");
+    const WebAnswer opened = w.openRoom(owner.id, 1, 0);
+    ASSERT_EQ(opened.text("rs"), "1");
+    const auto id = static_cast<std::uint32_t>(std::stoul(opened.text("ID")));
+
+    // A stranger who never typed the number tries the room's id (a row number anyone could count through).
+    Player stranger = makePlayer("stranger");
+    stranger.room = roomClient(server_->ports().privateRoom);
+    QM::MSG_GR_S_RoomLogon r{};
+    r.uNameID = 10100104;
+    r.dwUserID = stranger.id;
+    QM::setRecordText(r.szMD5Pass, stranger.digest);
+    stranger.room->sendRecord(100, 5, r);
+    ASSERT_TRUE(stranger.room->waitFor(100, 4));
+    QM::MSG_GR_S_EnterOpenRoom enter{};
+    enter.dwRoomID = id;
+    stranger.room->sendRecord(121, 4, enter);
+    std::vector<Message> before;
+    const std::optional<Message> refused = stranger.room->waitFor(102, 8, ServerTestClient::kTimeout, &before);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->handleCode(), 61u);
+    for (const Message& m : before) {
+        EXPECT_FALSE(m.is(121, 4)) << "the room's record went to a stranger";
+    }
+
+    // With the number typed, the same player gets in.
+    ASSERT_EQ(w.enterRoom(stranger.id, opened.text("Password")).text("rs"), "1");
+    stranger.room->sendRecord(121, 4, enter);
+    const std::optional<Message> record = stranger.room->waitFor(121, 4);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->handleCode(), 1u);
+}
+
 TEST_F(PrivateRoomTest, AFullRoomOrAnUnknownNumberIsRefused)
 {
     Table t = openTable("full", 1, 0);
