@@ -18,7 +18,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -172,9 +174,11 @@ protected:
     virtual void customize(velmora::server::ServerConfig& config) { (void)config; }
 
     // Starts a bot against the servers: `arguments` after the addresses and --json; `name` also names its private
-    // home (a guest's id lives there, so the same name is the same guest).
+    // home (a guest's id lives there, so the same name is the same guest). `addresses` false: no --platform and
+    // --web, the bot takes them from its settings; `extraEnv` adds to its environment.
     BotProcess& startBot(const std::string& name, std::vector<std::string> arguments, const char* logLevel = "info",
-                         int platformPort = 0)
+                         int platformPort = 0, bool addresses = true,
+                         const std::map<std::string, std::string>& extraEnv = {})
     {
         const auto home = folder_ / name;
         std::filesystem::create_directories(home / "config");
@@ -191,14 +195,16 @@ protected:
                 env[pass] = value;
             }
         }
+        for (const auto& [key, value] : extraEnv) {
+            env[key] = value;
+        }
         const auto& ports = server_->ports();
-        std::vector<std::string> args{"--platform",
-                                      "127.0.0.1:" + std::to_string(platformPort ? platformPort : ports.platform),
-                                      "--web",
-                                      "http://127.0.0.1:" + std::to_string(ports.web),
-                                      "--json",
-                                      "--timeout",
-                                      std::to_string(kBotTimeoutSeconds)};
+        std::vector<std::string> args;
+        if (addresses) {
+            args = {"--platform", "127.0.0.1:" + std::to_string(platformPort ? platformPort : ports.platform), "--web",
+                    "http://127.0.0.1:" + std::to_string(ports.web)};
+        }
+        args.insert(args.end(), {"--json", "--timeout", std::to_string(kBotTimeoutSeconds)});
         args.insert(args.end(), arguments.begin(), arguments.end());
         bots_.push_back(std::make_unique<BotProcess>(name, VELMORA_BOT_PROGRAM, args, env));
         std::string error;
@@ -438,6 +444,44 @@ TEST_F(EndToEnd, LoginOnlyWithAWrongPasswordGivesTheRefusalTextAndFails)
             }
         }
     }
+}
+
+// ---- Settings ---------------------------------------------------------------------------------------------------
+
+TEST_F(EndToEnd, TheSettingsFileAndTheEnvironmentApplyAndTheCommandLineOverridesThem)
+{
+    const int platform = server_->ports().platform;
+    const int web = server_->ports().web;
+    // A settings file that names the servers: the bot finds them without --platform and --web.
+    const auto file = folder_ / "settings.json";
+    {
+        std::ofstream out(file);
+        out << "{\"platform_host\": \"127.0.0.1\", \"platform_port\": " << platform
+            << ", \"api_host\": \"127.0.0.1:" << web << "\", \"web_host\": \"127.0.0.1:" << web << "\"}\n";
+    }
+    BotProcess& fromFile =
+        startBot("from-file", {"--guest", "--login-only"}, "info", 0, false, {{"VELMORA_SETTINGS", file.string()}});
+    expectFinished(fromFile);
+    ASSERT_EQ(events(fromFile, "login").size(), 1u);
+    EXPECT_TRUE((*events(fromFile, "login")[0])["ok"].GetBool());
+
+    // The environment beats the file: a port where nothing listens, so the bot cannot log in.
+    BotProcess& fromEnv = startBot("from-env", {"--guest", "--login-only"}, "info", 0, false,
+                                   {{"VELMORA_SETTINGS", file.string()}, {"VELMORA_PLATFORM_PORT", "1"}});
+    const BotProcess::Exit refused = fromEnv.wait(kRunLimit);
+    EXPECT_TRUE(refused.exited);
+    EXPECT_NE(refused.code, 0);
+    for (const Event& login : events(fromEnv, "login")) {
+        EXPECT_FALSE((*login)["ok"].GetBool());
+    }
+    EXPECT_EQ(events(fromEnv, "error").size(), 1u);
+
+    // The command line beats both.
+    BotProcess& fromLine = startBot("from-line", {"--guest", "--login-only"}, "info", 0, true,
+                                    {{"VELMORA_SETTINGS", file.string()}, {"VELMORA_PLATFORM_PORT", "1"}});
+    expectFinished(fromLine);
+    ASSERT_EQ(events(fromLine, "login").size(), 1u);
+    EXPECT_TRUE((*events(fromLine, "login")[0])["ok"].GetBool());
 }
 
 // ---- A broken server --------------------------------------------------------------------------------------------
