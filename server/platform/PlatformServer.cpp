@@ -373,8 +373,9 @@ void PlatformServer::sendNews(ClientLink& link)
         return;
     }
     QM::MSG_GR_RS_NormalTalk talk{};
-    talk.iLength = static_cast<std::uint16_t>(text.size() < 500 ? text.size() : 500);
-    QM::setRecordText(talk.szMessage, TextCodec::gbkForField(text, sizeof talk.szMessage));
+    const std::string gbk = TextCodec::gbkForField(text, sizeof talk.szMessage);
+    QM::setRecordText(talk.szMessage, gbk);
+    talk.iLength = static_cast<std::uint16_t>(QM::recordText(talk.szMessage).size()); // the bytes the record holds
     link.send(P::kMainMessage, P::kAssNewsSys, 0, &talk, sizeof talk);
 }
 
