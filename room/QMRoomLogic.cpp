@@ -58,6 +58,27 @@ void announce(tagUserInfoStruct* user)
     users().updateUser(user);
 }
 
+// Puts a stored user at (desk, station) with `state` and announces the change.
+void moveUser(tagUserInfoStruct& user, std::uint8_t desk, std::uint8_t station, std::uint8_t state)
+{
+    user.deskNo = desk;
+    user.deskStation = station;
+    user.userState = state;
+    announce(&user);
+}
+
+// A user who stands up (or is stood up) is at no desk and no seat.
+void standUp(tagUserInfoStruct& user)
+{
+    moveUser(user, kInvalidDeskNo, kInvalidDeskStation, USER_STATE_STAND);
+}
+
+// The server counts contest ranks from 0, the user record from 1 (in unsigned arithmetic: no overflow on any rank).
+std::int32_t contestRankOf(const tagMSG_GR_ContestChange& change)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(change.iRankNum) + 1u);
+}
+
 void setBit(std::uint8_t (&bits)[32], std::uint8_t desk, bool set)
 {
     const auto mask = static_cast<std::uint8_t>(1u << (desk % 8));
@@ -99,9 +120,35 @@ QMRoomLogic::QMRoomLogic() : socket_(std::make_unique<QMSocketLogic>(this, kConn
 
 void QMRoomLogic::raiseSitError(const std::string& text)
 {
-    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_SitError(text); });
-    dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_SitError(text); });
+    dispatchGameThenRoom([&](auto* o) { o->I_R_M_SitError(text); });
     QMRoomSessionLink::getInstance()->dispatchSitError(text);
+}
+
+void QMRoomLogic::raiseLogin(bool success, std::uint32_t handleCode, const std::string& text)
+{
+    dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_Login(success, handleCode, text); });
+}
+
+void QMRoomLogic::applySitAnswer(const tagMSG_GR_R_UserSit& answer)
+{
+    if (answer.bDeskIndex != kInvalidDeskNo) {
+        setDeskPassBit(answer.bDeskIndex, answer.bLock != 0);
+    }
+    if (answer.dwUserID == myUserId()) {
+        ownUser().deskNo = answer.bDeskIndex;
+        ownUser().deskStation = answer.bDeskStation;
+        ownUser().userState = answer.bUserState;
+    }
+}
+
+bool QMRoomLogic::announceAndKeepOwn(tagUserInfoStruct& user, std::int32_t userId)
+{
+    announce(&user);
+    if (userId != myUserId()) {
+        return false;
+    }
+    ownUser() = user;
+    return true;
 }
 
 std::int32_t QMRoomLogic::checkCodeOf(std::uint32_t seed, std::int64_t key, std::int64_t divisor)
@@ -374,28 +421,21 @@ void QMRoomLogic::H_R_M_Login(const QMSocketMessage& message)
         }
         std::memcpy(&loginResult, message.body, sizeof loginResult);
         loggedIn_ = handle == RoomMsg::kHandleLoginSuccess;
-        const std::string text = "房间登录成功";
-        dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_Login(true, handle, text); });
+        raiseLogin(true, handle, "房间登录成功");
         break;
     }
-    case RoomMsg::kAssLoginError: {
-        const std::string text = getLoginErrorReason(handle);
-        dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_Login(false, handle, text); });
+    case RoomMsg::kAssLoginError:
+        raiseLogin(false, handle, getLoginErrorReason(handle));
         break;
-    }
     case RoomMsg::kAssLoginFinish:
         dispatchFrameMessage([](IRoomMessageDelegate* o) { o->I_R_M_LoginFinish(); });
         break;
-    case RoomMsg::kAssLoginElsewhere: {
-        const std::string text = "异地登录";
-        dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_Login(false, handle, text); });
+    case RoomMsg::kAssLoginElsewhere:
+        raiseLogin(false, handle, "异地登录");
         break;
-    }
-    case RoomMsg::kAssDeviceLock: {
-        const std::string text = "设备锁定";
-        dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_Login(false, handle, text); });
+    case RoomMsg::kAssDeviceLock:
+        raiseLogin(false, handle, "设备锁定");
         break;
-    }
     default:
         break;
     }
@@ -473,23 +513,12 @@ void QMRoomLogic::H_R_M_UserUp(const QMSocketMessage& message)
         return;
     }
     tagMSG_GR_R_UserSit answer = recordOf<tagMSG_GR_R_UserSit>(message);
-    if (answer.bDeskIndex != kInvalidDeskNo) {
-        setDeskPassBit(answer.bDeskIndex, answer.bLock != 0);
-    }
-    if (answer.dwUserID == myUserId()) {
-        ownUser().deskNo = answer.bDeskIndex;
-        ownUser().deskStation = answer.bDeskStation;
-        ownUser().userState = answer.bUserState;
-    }
+    applySitAnswer(answer);
     if (tagUserInfoStruct* user = users().findUser(answer.dwUserID)) {
-        user->deskNo = kInvalidDeskNo;
-        user->deskStation = kInvalidDeskStation;
-        user->userState = USER_STATE_STAND;
-        announce(user);
+        standUp(*user);
     }
-    // The record is looked up again for each set: an observer of the first may have changed the table.
-    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_UserUp(&answer, users().findUser(answer.dwUserID)); });
-    dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_UserUp(&answer, users().findUser(answer.dwUserID)); });
+    // The record is looked up again for each observer: an earlier one may have changed the table.
+    dispatchGameThenRoom([&](auto* o) { o->I_R_M_UserUp(&answer, users().findUser(answer.dwUserID)); });
 }
 
 // Sit: tagMSG_GR_R_UserSit (9) with handle code 50; anything else is ignored.
@@ -500,23 +529,11 @@ void QMRoomLogic::H_R_M_UserSit(const QMSocketMessage& message)
         return;
     }
     tagMSG_GR_R_UserSit answer = recordOf<tagMSG_GR_R_UserSit>(message);
-    if (answer.bDeskIndex != kInvalidDeskNo) {
-        setDeskPassBit(answer.bDeskIndex, answer.bLock != 0);
-    }
-    if (answer.dwUserID == myUserId()) {
-        ownUser().deskNo = answer.bDeskIndex;
-        ownUser().deskStation = answer.bDeskStation;
-        ownUser().userState = answer.bUserState;
-    }
+    applySitAnswer(answer);
     if (tagUserInfoStruct* user = users().findUser(answer.dwUserID)) {
-        user->deskNo = answer.bDeskIndex;
-        user->deskStation = answer.bDeskStation;
-        user->userState = answer.bUserState;
-        announce(user);
+        moveUser(*user, answer.bDeskIndex, answer.bDeskStation, answer.bUserState);
     }
-    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_UserSit(&answer, users().findUser(answer.dwUserID)); });
-    dispatchFrameMessage(
-        [&](IRoomMessageDelegate* o) { o->I_R_M_UserSit(&answer, users().findUser(answer.dwUserID)); });
+    dispatchGameThenRoom([&](auto* o) { o->I_R_M_UserSit(&answer, users().findUser(answer.dwUserID)); });
     const QMRoomSitAnswer link{answer.dwUserID, answer.bDeskIndex, answer.bDeskStation};
     QMRoomSessionLink::getInstance()->dispatchUserSit(&link, users().findUser(answer.dwUserID));
 }
@@ -562,10 +579,7 @@ void QMRoomLogic::H_R_M_UserCut(const QMSocketMessage& message)
         user->userState = USER_STATE_CUT;
         announce(user);
     }
-    dispatchGameMessage(
-        [&](IGameMessageDelegate* o) { o->I_R_M_UserCut(cut.dwUserID, cut.bDeskNO, cut.bDeskStation); });
-    dispatchFrameMessage(
-        [&](IRoomMessageDelegate* o) { o->I_R_M_UserCut(cut.dwUserID, cut.bDeskNO, cut.bDeskStation); });
+    dispatchGameThenRoom([&](auto* o) { o->I_R_M_UserCut(cut.dwUserID, cut.bDeskNO, cut.bDeskStation); });
 }
 
 // Sit error: the text of the handle code (any body).
@@ -596,17 +610,13 @@ void QMRoomLogic::H_R_M_QueueUserSit(const QMSocketMessage& message)
             entries[seat] = {entry.dwUserID, static_cast<std::uint8_t>(seat)};
             seated.push_back(&entries[seat]);
             if (tagUserInfoStruct* user = users().findUser(entry.dwUserID)) {
-                user->deskNo = desk;
-                user->deskStation = static_cast<std::uint8_t>(seat);
-                user->userState = USER_STATE_ARGEE;
                 user->contestValue3 = entry.iContestValueA;
                 user->contestValue4 = entry.iContestValueB;
-                announce(user);
+                moveUser(*user, desk, static_cast<std::uint8_t>(seat), USER_STATE_ARGEE);
             }
         }
     }
-    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_QueueUserSit(desk, seated); });
-    dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_QueueUserSit(desk, seated); });
+    dispatchGameThenRoom([&](auto* o) { o->I_R_M_QueueUserSit(desk, seated); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
@@ -695,10 +705,7 @@ void QMRoomLogic::H_R_M_GameEnd(const QMSocketMessage& message)
     std::vector<tagUserInfoStruct*> atDesk;
     users().findDeskUsers(desk, atDesk);
     for (tagUserInfoStruct* user : atDesk) {
-        user->deskNo = kInvalidDeskNo;
-        user->deskStation = kInvalidDeskStation;
-        user->userState = USER_STATE_STAND;
-        announce(user);
+        standUp(*user);
     }
 }
 
@@ -725,12 +732,8 @@ void QMRoomLogic::H_R_M_UserPoint(QMSocketMessage& message)
         } else {
             user->points = point.iValue;
         }
-        announce(user);
-        if (point.dwUserID == myUserId()) {
-            ownUser() = *user;
-            if (handle == RoomMsg::kHandlePointMoney && platformMoney) {
-                platform.money = point.iValue;
-            }
+        if (announceAndKeepOwn(*user, point.dwUserID) && handle == RoomMsg::kHandlePointMoney && platformMoney) {
+            platform.money = point.iValue;
         }
     } else if (handle == RoomMsg::kHandlePointDelta) {
         if (size != sizeof(MSG_GR_R_UserPoint)) {
@@ -747,18 +750,13 @@ void QMRoomLogic::H_R_M_UserPoint(QMSocketMessage& message)
         user->lostCount += point.bLostCount;
         user->midCount += point.bMidCount;
         user->cutCount += point.bCutCount;
-        announce(user);
-        if (point.dwUserID == myUserId()) {
-            ownUser() = *user;
-            if (platformMoney) {
-                platform.money = addWrapping(platform.money, point.dwMoney);
-            }
+        if (announceAndKeepOwn(*user, point.dwUserID) && platformMoney) {
+            platform.money = addWrapping(platform.money, point.dwMoney);
         }
     }
     void* body = message.body;
     const int length = static_cast<int>(size);
-    dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_GamePoint(body, length); });
-    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_GamePoint(body, length); });
+    dispatchRoomThenGame([&](auto* o) { o->I_R_M_GamePoint(body, length); });
 }
 
 // Instant update: MSG_GR_R_InstantUpdate (12). No event.
@@ -774,9 +772,7 @@ void QMRoomLogic::H_R_M_InstantUpdate(const QMSocketMessage& message)
     }
     user->points = addWrapping(user->points, update.dwPoint);
     user->money = addWrapping(user->money, update.dwMoney);
-    announce(user);
-    if (update.dwUserID == myUserId()) {
-        ownUser() = *user;
+    if (announceAndKeepOwn(*user, update.dwUserID)) {
         MSG_GP_R_LoginResult& platform = QMPlatformLogic::getInstance()->loginResult;
         platform.money = addWrapping(platform.money, update.dwMoney);
     }
@@ -793,7 +789,7 @@ void QMRoomLogic::H_R_M_UserContest(const QMSocketMessage& message)
     if (user == nullptr) {
         return;
     }
-    user->contestRank = static_cast<std::int32_t>(static_cast<std::uint32_t>(change.iRankNum) + 1u);
+    user->contestRank = contestRankOf(change);
     user->contestValue1 = change.iContestValue1;
     user->contestValue2 = change.iContestValue2;
     user->contestValue3 = change.iContestValue3;
@@ -811,8 +807,7 @@ void QMRoomLogic::H_R_M_ContestOver(const QMSocketMessage& message)
         return;
     }
     auto award = recordOf<tagMSG_GR_ContestAward>(message);
-    dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_ContestOver(&award); });
-    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_ContestOver(&award); });
+    dispatchRoomThenGame([&](auto* o) { o->I_R_M_ContestOver(&award); });
 }
 
 // Contest initial values: tagMSG_GR_ContestChange (54): rank and the last two values only; no event.
@@ -826,7 +821,7 @@ void QMRoomLogic::H_R_M_ContestInit(const QMSocketMessage& message)
     if (user == nullptr) {
         return;
     }
-    user->contestRank = static_cast<std::int32_t>(static_cast<std::uint32_t>(change.iRankNum) + 1u);
+    user->contestRank = contestRankOf(change);
     user->contestValue3 = change.iContestValue3;
     user->contestValue4 = change.iContestValue4;
     announce(user);
@@ -839,8 +834,7 @@ void QMRoomLogic::H_R_M_ContestNotic(const QMSocketMessage& message)
         return;
     }
     auto info = recordOf<tagMSG_GR_I_ContestInfo>(message);
-    dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_ContestNotic(&info); });
-    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_ContestNotic(&info); });
+    dispatchRoomThenGame([&](auto* o) { o->I_R_M_ContestNotic(&info); });
 }
 
 // Contest awards: n x NET_ROOM_CONTEST_AWARD_RESULT (12), n >= 1 (a trailing partial entry is ignored), listed in
@@ -1041,8 +1035,7 @@ void QMRoomLogic::onDisConnect()
 {
     connected_ = false;
     loggedIn_ = false;
-    dispatchFrameMessage([](IRoomMessageDelegate* o) { o->I_R_M_DisConnect(); });
-    dispatchGameMessage([](IGameMessageDelegate* o) { o->I_R_M_DisConnect(); });
+    dispatchRoomThenGame([](auto* o) { o->I_R_M_DisConnect(); });
 }
 
 } // namespace QM

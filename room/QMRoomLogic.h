@@ -179,8 +179,31 @@ private:
     std::int32_t myUserId() const { return loginResult.pUserInfoStruct.userId; }
     void setDeskPassBit(std::uint8_t desk, bool set);
     void setDeskLockBit(std::uint8_t desk, bool set);
+    // Calls `call(observer)` on every game observer, then on every room observer: the order of the seat events.
+    // `call` is a generic lambda (it is called with both kinds).
+    template <class Call>
+    void dispatchGameThenRoom(const Call& call)
+    {
+        dispatchGameMessage(call);
+        dispatchFrameMessage(call);
+    }
+    // The same, room observers first: the order of the point, contest-result and disconnect events.
+    template <class Call>
+    void dispatchRoomThenGame(const Call& call)
+    {
+        dispatchFrameMessage(call);
+        dispatchGameMessage(call);
+    }
     // I_R_M_SitError on the game observers, the room observers and the platform side's sit observers, in that order.
     void raiseSitError(const std::string& text);
+    // I_R_M_Login on the room observers.
+    void raiseLogin(bool success, std::uint32_t handleCode, const std::string& text);
+    // What a sit or stand-up answer changes besides the user table: the desk's password bit follows the answer's lock
+    // flag (for a real desk), and when the answer is the player's, the own record takes its desk, seat and state.
+    void applySitAnswer(const tagMSG_GR_R_UserSit& answer);
+    // Announces a change of the stored `user` (of `userId`) and, when it is the player, copies the record into the
+    // own record. Returns whether it is the player.
+    bool announceAndKeepOwn(tagUserInfoStruct& user, std::int32_t userId);
 
     void H_R_M_Connect(const QMSocketMessage& message);
     void H_R_M_Login(const QMSocketMessage& message);
