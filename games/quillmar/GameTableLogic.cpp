@@ -353,6 +353,24 @@ void GameTableLogic::dealGameMessage(QM::tagNetMessageHead* head, void* body, in
     handleGameMessage(head->bAssistantID, body, static_cast<std::size_t>(size));
 }
 
+template <class Record, class Accept>
+bool GameTableLogic::deliverRecord(const void* body, std::size_t size, void (GameTableLogic::*handler)(const Record&),
+                                   Accept accept)
+{
+    Record msg;
+    if (!ReadRecord(body, size, msg) || !accept(msg)) {
+        return false;
+    }
+    (this->*handler)(msg);
+    return true;
+}
+
+template <class Record>
+bool GameTableLogic::deliverRecord(const void* body, std::size_t size, void (GameTableLogic::*handler)(const Record&))
+{
+    return deliverRecord(body, size, handler, [](const Record&) { return true; });
+}
+
 bool GameTableLogic::handleGameMessage(std::uint32_t assistantId, const void* body, std::size_t size)
 {
     // One size test for every message; then each record's bounds against the table's arrays. A message that fails
@@ -364,132 +382,55 @@ bool GameTableLogic::handleGameMessage(std::uint32_t assistantId, const void* bo
         return IsValidSeat(seat) ? m_GameLogic.bHandCount[seat] : 0;
     };
     switch (assistantId) {
-    case ASS_GAME_BEGIN: {
-        CMD_S_GameBegin msg;
-        ReadRecord(body, size, msg);
-        dealGameBeginMsg(msg);
-        return true;
-    }
-    case ASS_SEND_CARD: {
-        CMD_S_SendCard msg;
-        if (!ReadRecord(body, size, msg) || !CheckSendCard(msg)) {
-            return false;
-        }
-        dealSendCardMsg(msg);
-        return true;
-    }
-    case ASS_HE_PAI: {
-        CMD_S_HePai msg;
-        ReadRecord(body, size, msg);
-        dealGameHePaiMsg(msg);
-        return true;
-    }
-    case ASS_FAN_PAI: {
-        CMD_S_FanPai msg;
-        ReadRecord(body, size, msg);
-        dealGameFanPaiMsg(msg);
-        return true;
-    }
-    case ASS_SHOW_CARD: {
-        CMD_S_ShowCard msg;
-        ReadRecord(body, size, msg);
-        dealShowCardMsg(msg);
-        return true;
-    }
-    case ASS_SHOW_CARD_OVER: {
-        CMD_S_ShowCardOver msg;
-        if (!ReadRecord(body, size, msg) || !CheckShowCardOver(msg, handCountOf(msg.bSeatNo))) {
-            return false;
-        }
-        dealShowCardOverMsg(msg);
-        return true;
-    }
-    case ASS_SYSTEM_LK_RESULT: {
-        CMD_S_SystemLKResult msg;
-        if (!ReadRecord(body, size, msg) || !CheckSystemLKResult(msg, handCountOf(msg.bSeatNo))) {
-            return false;
-        }
-        dealSystemLKRltMsg(msg);
-        return true;
-    }
-    case ASS_SYSTEM_LK_SCORE: {
-        CMD_S_SystemLKScore msg;
-        ReadRecord(body, size, msg);
-        dealSystemLKScoreMsg(msg);
-        return true;
-    }
-    case ASS_SYSTEM_WPT_RESULT: {
-        CMD_S_SystemWPTResult msg;
-        if (!ReadRecord(body, size, msg)) {
-            return false;
-        }
-        const int groups = IsValidSeat(msg.bSeatNo) ? m_GameLogic.m_OperateCard[msg.bSeatNo].GetSize() : 0;
-        if (!CheckSystemWPTResult(msg, handCountOf(msg.bSeatNo), groups)) {
-            return false;
-        }
-        dealSystemWPTRltMsg(msg);
-        return true;
-    }
-    case ASS_SEND_ONE_CARD: {
-        CMD_S_SendOneCard msg;
-        if (!ReadRecord(body, size, msg) || !CheckSendOneCard(msg, bDiscardCount)) {
-            return false;
-        }
-        dealSendOneCardMsg(msg);
-        return true;
-    }
-    case ASS_OUT_CARD: {
-        CMD_S_OutCardNotify msg;
-        ReadRecord(body, size, msg);
-        dealOutCardNotifyMsg(msg);
-        return true;
-    }
-    case ASS_OUT_CARD_RESULT: {
-        CMD_S_UserOutCard msg;
-        if (!ReadRecord(body, size, msg) || !CheckUserOutCard(msg, handCountOf(msg.bSeatNo))) {
-            return false;
-        }
-        dealUserOutCardRltMsg(msg);
-        return true;
-    }
-    case ASS_NOTIFY_OPERATE: {
-        CMD_S_NotifyOperate msg;
-        ReadRecord(body, size, msg);
-        dealNotifyOperateMsg(msg);
-        return true;
-    }
-    case ASS_USER_OPERATE: {
-        CMD_S_OperateResult msg;
-        if (!ReadRecord(body, size, msg) || !CheckOperateResult(msg, handCountOf(msg.bSeatNo), bDiscardCount)) {
-            return false;
-        }
-        dealUserOperateRltMsg(msg);
-        return true;
-    }
-    case ASS_NOTIFY_BAO_JING: {
-        CMD_S_NotifyBaoJing msg;
-        ReadRecord(body, size, msg);
-        dealNotifyBaoJingMsg(msg);
-        return true;
-    }
-    case ASS_BAO_JING: {
-        CMD_S_BaoJing msg;
-        ReadRecord(body, size, msg);
-        dealBaoJingRltMsg(msg);
-        return true;
-    }
-    case ASS_NOTIFY_WIN: {
-        CMD_S_NotifyWin msg;
-        ReadRecord(body, size, msg);
-        dealNotifyWinGameMsg(msg);
-        return true;
-    }
-    case ASS_ROUND_END: {
-        CMD_S_RoundEnd msg;
-        ReadRecord(body, size, msg);
-        dealGameRoundEndMsg(msg);
-        return true;
-    }
+    case ASS_GAME_BEGIN:
+        return deliverRecord(body, size, &GameTableLogic::dealGameBeginMsg);
+    case ASS_SEND_CARD:
+        return deliverRecord(body, size, &GameTableLogic::dealSendCardMsg,
+                             [](const CMD_S_SendCard& msg) { return CheckSendCard(msg); });
+    case ASS_HE_PAI:
+        return deliverRecord(body, size, &GameTableLogic::dealGameHePaiMsg);
+    case ASS_FAN_PAI:
+        return deliverRecord(body, size, &GameTableLogic::dealGameFanPaiMsg);
+    case ASS_SHOW_CARD:
+        return deliverRecord(body, size, &GameTableLogic::dealShowCardMsg);
+    case ASS_SHOW_CARD_OVER:
+        return deliverRecord(body, size, &GameTableLogic::dealShowCardOverMsg, [&](const CMD_S_ShowCardOver& msg) {
+            return CheckShowCardOver(msg, handCountOf(msg.bSeatNo));
+        });
+    case ASS_SYSTEM_LK_RESULT:
+        return deliverRecord(body, size, &GameTableLogic::dealSystemLKRltMsg, [&](const CMD_S_SystemLKResult& msg) {
+            return CheckSystemLKResult(msg, handCountOf(msg.bSeatNo));
+        });
+    case ASS_SYSTEM_LK_SCORE:
+        return deliverRecord(body, size, &GameTableLogic::dealSystemLKScoreMsg);
+    case ASS_SYSTEM_WPT_RESULT:
+        return deliverRecord(body, size, &GameTableLogic::dealSystemWPTRltMsg, [&](const CMD_S_SystemWPTResult& msg) {
+            const int groups = IsValidSeat(msg.bSeatNo) ? m_GameLogic.m_OperateCard[msg.bSeatNo].GetSize() : 0;
+            return CheckSystemWPTResult(msg, handCountOf(msg.bSeatNo), groups);
+        });
+    case ASS_SEND_ONE_CARD:
+        return deliverRecord(body, size, &GameTableLogic::dealSendOneCardMsg,
+                             [&](const CMD_S_SendOneCard& msg) { return CheckSendOneCard(msg, bDiscardCount); });
+    case ASS_OUT_CARD:
+        return deliverRecord(body, size, &GameTableLogic::dealOutCardNotifyMsg);
+    case ASS_OUT_CARD_RESULT:
+        return deliverRecord(body, size, &GameTableLogic::dealUserOutCardRltMsg, [&](const CMD_S_UserOutCard& msg) {
+            return CheckUserOutCard(msg, handCountOf(msg.bSeatNo));
+        });
+    case ASS_NOTIFY_OPERATE:
+        return deliverRecord(body, size, &GameTableLogic::dealNotifyOperateMsg);
+    case ASS_USER_OPERATE:
+        return deliverRecord(body, size, &GameTableLogic::dealUserOperateRltMsg, [&](const CMD_S_OperateResult& msg) {
+            return CheckOperateResult(msg, handCountOf(msg.bSeatNo), bDiscardCount);
+        });
+    case ASS_NOTIFY_BAO_JING:
+        return deliverRecord(body, size, &GameTableLogic::dealNotifyBaoJingMsg);
+    case ASS_BAO_JING:
+        return deliverRecord(body, size, &GameTableLogic::dealBaoJingRltMsg);
+    case ASS_NOTIFY_WIN:
+        return deliverRecord(body, size, &GameTableLogic::dealNotifyWinGameMsg);
+    case ASS_ROUND_END:
+        return deliverRecord(body, size, &GameTableLogic::dealGameRoundEndMsg);
     case ASS_GAME_VOICE: {
         CMD_GameVoice msg;
         if (!ReadGameVoice(body, size, msg)) {
@@ -996,6 +937,15 @@ void GameTableLogic::dealGameStationResp(void* body, int size)
     }
 }
 
+void GameTableLogic::restoreHand(int seat, std::uint8_t count, const std::uint8_t (&cards)[kMaxHandCards])
+{
+    m_pUICallback->onShowReadyIconCallback(viewOf(seat), false);
+    m_GameLogic.bHandCount[seat] = count;
+    std::memset(bHandList[seat], 0, sizeof bHandList[seat]);
+    std::memcpy(bHandList[seat], cards, count);
+    rebuildColumns(seat);
+}
+
 void GameTableLogic::restoreSendCard(const CMD_S_StationSendCard& station)
 {
     bGameHasPlayed = true;
@@ -1003,11 +953,7 @@ void GameTableLogic::restoreSendCard(const CMD_S_StationSendCard& station)
     bBankerSeat = IsValidSeat(banker) ? banker : kNoSeat;
     bLeftCount = station.bLeftCount;
     for (int i = 0; i < kSeatCount; ++i) {
-        m_pUICallback->onShowReadyIconCallback(viewOf(i), false);
-        m_GameLogic.bHandCount[i] = station.bCardCount[i];
-        std::memset(bHandList[i], 0, sizeof bHandList[i]);
-        std::memcpy(bHandList[i], station.bCardList[i], station.bCardCount[i]);
-        rebuildColumns(i);
+        restoreHand(i, station.bCardCount[i], station.bCardList[i]);
     }
     m_pUICallback->onSetBankerCallback(viewOf(bBankerSeat), station.bBankerCount);
     m_pUICallback->onSetRoomOwnerCallback(viewOf(bBankerSeat));
@@ -1036,11 +982,7 @@ void GameTableLogic::restorePlaying(const CMD_S_StationPlaying& station)
     m_pUICallback->onShowUserArrowCallback(currentView, true);
 
     for (int i = 0; i < kSeatCount; ++i) {
-        m_pUICallback->onShowReadyIconCallback(viewOf(i), false);
-        m_GameLogic.bHandCount[i] = station.bCardCount[i];
-        std::memset(bHandList[i], 0, sizeof bHandList[i]);
-        std::memcpy(bHandList[i], station.bCardList[i], station.bCardCount[i]);
-        rebuildColumns(i);
+        restoreHand(i, station.bCardCount[i], station.bCardList[i]);
         bDiscardCount[i] = station.bDiscardCount[i];
         std::memcpy(bDiscardList[i], station.bDiscardList[i], station.bDiscardCount[i]);
         for (int g = 0; g < station.bGroupCount[i]; ++g) {

@@ -189,6 +189,15 @@ private:
     void dealGameVoiceEndMsg(const CMD_GameVoice& msg);
     // Reads, checks and handles one message; false when it was ignored.
     bool handleGameMessage(std::uint32_t assistantId, const void* body, std::size_t size);
+    // Copies a body of exactly the record's size into the record, lets `accept` check it against the table and hands
+    // it to `handler`. False (nothing changed) when the size or the check fails. The second form checks nothing more.
+    template <class Record, class Accept>
+    bool deliverRecord(const void* body, std::size_t size, void (GameTableLogic::*handler)(const Record&),
+                       Accept accept);
+    template <class Record>
+    bool deliverRecord(const void* body, std::size_t size, void (GameTableLogic::*handler)(const Record&));
+    // A seat of a restored station: its ready icon off, its hand (count cards) and columns from the record.
+    void restoreHand(int seat, std::uint8_t count, const std::uint8_t (&cards)[kMaxHandCards]);
     void restoreSendCard(const CMD_S_StationSendCard& station);
     void restorePlaying(const CMD_S_StationPlaying& station);
 
