@@ -98,16 +98,7 @@ protected:
     // The messages the client sent before a marker (a force quit) sent now.
     std::vector<velmora::test::ScriptedPeer::Message> sentBeforeMarker(TableLogic& logic)
     {
-        logic.sendForceQuit();
-        std::vector<velmora::test::ScriptedPeer::Message> out;
-        while (auto m = nextSent()) {
-            if (m->head.bMainID == 150 && m->head.bAssistantID == 3) {
-                return out;
-            }
-            out.push_back(*m);
-        }
-        ADD_FAILURE() << "marker not seen";
-        return out;
+        return velmora::test::room::sentBeforeForceQuit(logic, peer);
     }
 
     // Another player's request arrives; frames run until the dialog is there (and not longer, so its countdown has

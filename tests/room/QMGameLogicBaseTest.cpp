@@ -170,19 +170,7 @@ protected:
     // What the client sent up to (not including) a marker sent now: the marker is a force quit (150/3).
     std::vector<velmora::test::ScriptedPeer::Message> sentBeforeMarker(QMGameLogicBase& logic)
     {
-        logic.sendForceQuit();
-        std::vector<velmora::test::ScriptedPeer::Message> out;
-        for (;;) {
-            auto m = nextSent();
-            if (!m) {
-                ADD_FAILURE() << "marker not seen";
-                return out;
-            }
-            if (m->head.bMainID == 150 && m->head.bAssistantID == 3) {
-                return out;
-            }
-            out.push_back(*m);
-        }
+        return velmora::test::room::sentBeforeForceQuit(logic, peer);
     }
 
     Owner owner;

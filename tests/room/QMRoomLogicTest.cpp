@@ -100,17 +100,6 @@ TEST_F(RoomSession, ConnectWhileConnectedClosesFirstSoTheNewServerSpeaksAgain)
     EXPECT_TRUE(peer.waitForClientClose());
 }
 
-// The next message a peer got that is not a probe answer or a heartbeat.
-std::optional<ScriptedPeer::Message> nextFrom(ScriptedPeer& p)
-{
-    for (;;) {
-        auto m = p.readMessage();
-        if (!m || m->head.bMainID != 1) {
-            return m;
-        }
-    }
-}
-
 TEST_F(RoomSession, ConnectToAnotherServerForgetsTheOldCheckCodeUntilItsConnectMessage)
 {
     connectSession(0x9E3779B9u);
@@ -125,7 +114,7 @@ TEST_F(RoomSession, ConnectToAnotherServerForgetsTheOldCheckCodeUntilItsConnectM
     ASSERT_TRUE(frames.runUntil([&] { return roomObserver.connects == 2; }));
     EXPECT_EQ(QM::QMSocketProtocolData::GameCheckCode.load(), expectedCheckCode(77));
     session->login(5);
-    auto sent = nextFrom(second);
+    auto sent = velmora::test::room::nextSent(second);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->head.bMainID, 100u);
     EXPECT_EQ(recordFrom<QM::MSG_GR_S_RoomLogon>(sent->body).uNameID, 5u) << "the login of value 1 never left";

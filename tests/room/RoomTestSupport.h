@@ -5,8 +5,8 @@
 // Ordering checks: both recording observers write into one EventLog, each entry prefixed with "game:" or "room:",
 // so a test sees in which order the two observer sets were called.
 //
-// Sync: RoomSessionTest::deliver() sends a message and then a marker (main 199 / assistant 199) that a selector
-// takes; once the marker has been dispatched, everything sent before it has been handled (one connection, one order).
+// Sync: RoomSessionTest::deliver() sends a message and then a marker that a selector takes; once the marker has been
+// dispatched, everything sent before it has been handled (one connection, one order; tests/support/RoomPeerSupport.h).
 
 #include "common/PlatformConfig.h"
 #include "engine/Configuration.h"
@@ -17,6 +17,7 @@
 #include "room/QMRoomLogic.h"
 #include "tests/common/SettingsEnvironment.h"
 #include "tests/support/FrameStepper.h"
+#include "tests/support/RoomPeerSupport.h"
 #include "tests/support/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
@@ -286,23 +287,8 @@ inline QM::tagUserInfoStruct makeUser(std::int32_t id, std::uint8_t desk = QM::k
     return u;
 }
 
-inline Bytes sitBody(std::int32_t id, std::uint8_t desk, std::uint8_t seat, std::uint8_t state, std::uint8_t lock = 0)
-{
-    auto s = zeroed<QM::tagMSG_GR_R_UserSit>();
-    s.dwUserID = id;
-    s.bLock = lock;
-    s.bDeskIndex = desk;
-    s.bDeskStation = seat;
-    s.bUserState = state;
-    return bytesOf(s);
-}
-
-inline Bytes connectBody(std::uint32_t seed)
-{
-    Bytes b(8, 0);
-    std::memcpy(b.data() + 4, &seed, 4);
-    return b;
-}
+using velmora::test::room::connectBody;
+using velmora::test::room::sitBody;
 
 // The check code the room server expects for a seed (written out independently of the session).
 inline std::int32_t expectedCheckCode(std::uint32_t seed)
@@ -319,21 +305,13 @@ class RoomSessionTest : public velmora_test::SettingsEnvironment
 protected:
     static constexpr std::int32_t kMe = kPlayerId;
     static constexpr const char* kDigest = "0123456789abcdef0123456789abcdef";
-    static constexpr std::uint32_t kMarkerMain = 199;
-    static constexpr std::uint32_t kMarkerAssistant = 199;
 
     void SetUp() override
     {
         velmora_test::SettingsEnvironment::SetUp();
         ASSERT_TRUE(peer.listening());
-        session = QM::QMRoomLogic::getInstance();
-        session->reset();
-        QM::QMSocketProtocolData::GameCheckCode.store(-1);
-        QM::QMUserInfoModule::getInstance()->clear();
-        QM::QMRoomInfoModule::getInstance()->clear();
+        session = velmora::test::room::resetRoomSession(kMe);
         auto& platform = QM::QMPlatformLogic::getInstance()->loginResult;
-        platform = {};
-        platform.userId = kMe;
         platform.money = 5000;
         QM::setRecordText(platform.szMD5Pass, kDigest);
         session->ownUser().userId = kMe;
@@ -376,28 +354,10 @@ protected:
     }
 
     // Runs frames until a marker sent now has been dispatched.
-    void sync()
-    {
-        bool seen = false;
-        session->addEventSelector(kMarkerMain, kMarkerAssistant, [&seen](QM::QMSocketMessage*) {
-            seen = true;
-            return true;
-        });
-        ASSERT_TRUE(peer.sendMessage(kMarkerMain, kMarkerAssistant));
-        ASSERT_TRUE(frames.runUntil([&] { return seen; }));
-        session->removeEventSelector(kMarkerMain, kMarkerAssistant);
-    }
+    void sync() { ASSERT_TRUE(velmora::test::room::syncWithMarker(*session, peer, frames)); }
 
     // The next message the client sent that is not a probe answer or a heartbeat.
-    std::optional<velmora::test::ScriptedPeer::Message> nextSent()
-    {
-        for (;;) {
-            auto m = peer.readMessage();
-            if (!m || m->head.bMainID != 1) {
-                return m;
-            }
-        }
-    }
+    std::optional<velmora::test::ScriptedPeer::Message> nextSent() { return velmora::test::room::nextSent(peer); }
 
     QM::tagUserInfoStruct* user(std::int32_t id) { return QM::QMUserInfoModule::getInstance()->findUser(id); }
     void addUser(const QM::tagUserInfoStruct& u) { QM::QMUserInfoModule::getInstance()->addUser(&u); }

@@ -19,18 +19,7 @@ namespace {
 using namespace tabletest;
 using namespace Quillmar;
 
-Bytes sitBody(std::int32_t id, std::uint8_t desk, std::uint8_t seat, std::uint8_t state)
-{
-    QM::tagMSG_GR_R_UserSit sit;
-    std::memset(&sit, 0, sizeof sit);
-    sit.dwUserID = id;
-    sit.bDeskIndex = desk;
-    sit.bDeskStation = seat;
-    sit.bUserState = state;
-    Bytes body(sizeof sit);
-    std::memcpy(body.data(), &sit, sizeof sit);
-    return body;
-}
+using velmora::test::room::sitBody;
 
 Bytes talkBody(std::int32_t sender, std::int32_t expression, const std::string& gbkText)
 {

@@ -13,9 +13,9 @@
 // counts in decimal, cards and card lists in two-digit hex ("onNTShowCardCallback(0,0a)"). Lists print only their
 // used part.
 //
-// Sync over the wire: deliver() sends a message and then a marker (main 199 / assistant 199) that a selector takes;
-// once the marker has been dispatched, everything sent before it has been handled. sentUntilMarker() has the logic
-// send a force quit (150/3) and returns what the client sent before it.
+// Sync over the wire: deliver() sends a message and then a marker that a selector takes; once the marker has been
+// dispatched, everything sent before it has been handled. sentUntilMarker() has the logic send a force quit (150/3)
+// and returns what the client sent before it (both from tests/support/RoomPeerSupport.h).
 
 #include "games/quillmar/GameTableLogic.h"
 
@@ -28,6 +28,7 @@
 #include "room/QMRoomLogic.h"
 #include "tests/common/SettingsEnvironment.h"
 #include "tests/support/FrameStepper.h"
+#include "tests/support/RoomPeerSupport.h"
 #include "tests/support/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
@@ -504,8 +505,6 @@ protected:
     static constexpr std::int32_t kMe = 1001;
     static constexpr std::uint8_t kDesk = 5;
     static constexpr std::uint8_t kMySeat = 2;
-    static constexpr std::uint32_t kMarkerMain = 199;
-    static constexpr std::uint32_t kMarkerAssistant = 199;
 
     // The user id at each logic seat; the player is male, the others female.
     static std::int32_t idAt(int seat) { return seat == kMySeat ? kMe : 500 + seat; }
@@ -514,14 +513,7 @@ protected:
     {
         velmora_test::SettingsEnvironment::SetUp();
         ASSERT_TRUE(peer.listening());
-        session = QM::QMRoomLogic::getInstance();
-        session->reset();
-        QM::QMSocketProtocolData::GameCheckCode.store(-1);
-        QM::QMUserInfoModule::getInstance()->clear();
-        QM::QMRoomInfoModule::getInstance()->clear();
-        auto& platform = QM::QMPlatformLogic::getInstance()->loginResult;
-        platform = {};
-        platform.userId = kMe;
+        session = velmora::test::room::resetRoomSession(kMe);
         session->ownUser().userId = kMe;
         session->ownUser().deskNo = kDesk;
         session->ownUser().deskStation = kMySeat;
@@ -570,10 +562,7 @@ protected:
     {
         ASSERT_TRUE(session->connect(peer.address(), peer.port()));
         ASSERT_TRUE(peer.accept());
-        Bytes connect(8, 0);
-        const std::uint32_t seed = 0x9E3779B9u;
-        std::memcpy(connect.data() + 4, &seed, 4);
-        ASSERT_TRUE(peer.sendMessage(1, 2, 0, connect));
+        ASSERT_TRUE(peer.sendMessage(1, 2, 0, velmora::test::room::connectBody(0x9E3779B9u)));
         ASSERT_TRUE(frames.runUntil([&] { return session->isConnect(); }));
     }
 
@@ -611,44 +600,14 @@ protected:
         feedStation(bodyOf(record));
     }
 
-    void sync()
-    {
-        bool seen = false;
-        session->addEventSelector(kMarkerMain, kMarkerAssistant, [&seen](QM::QMSocketMessage*) {
-            seen = true;
-            return true;
-        });
-        ASSERT_TRUE(peer.sendMessage(kMarkerMain, kMarkerAssistant));
-        ASSERT_TRUE(frames.runUntil([&] { return seen; }));
-        session->removeEventSelector(kMarkerMain, kMarkerAssistant);
-    }
+    void sync() { ASSERT_TRUE(velmora::test::room::syncWithMarker(*session, peer, frames)); }
 
     // ---- What the client sent ---------------------------------------------------------------------------------
-    std::optional<velmora::test::ScriptedPeer::Message> nextSent()
-    {
-        for (;;) {
-            auto m = peer.readMessage();
-            if (!m || m->head.bMainID != 1) {
-                return m;
-            }
-        }
-    }
+    std::optional<velmora::test::ScriptedPeer::Message> nextSent() { return velmora::test::room::nextSent(peer); }
     // Everything the client sent before a marker sent now (a force quit, 150/3).
     std::vector<velmora::test::ScriptedPeer::Message> sentUntilMarker()
     {
-        logic->sendForceQuit();
-        std::vector<velmora::test::ScriptedPeer::Message> out;
-        for (;;) {
-            auto m = nextSent();
-            if (!m) {
-                ADD_FAILURE() << "marker not seen";
-                return out;
-            }
-            if (m->head.bMainID == 150 && m->head.bAssistantID == 3) {
-                return out;
-            }
-            out.push_back(*m);
-        }
+        return velmora::test::room::sentBeforeForceQuit(*logic, peer);
     }
     // "main/assistant:bytes" of each message sent before the marker.
     Lines sentText()
