@@ -25,19 +25,6 @@ using namespace Quillmar;
 class GameTableRound : public TableTest
 {};
 
-CMD_S_SendOneCard turnUp(std::uint8_t discard, std::uint8_t discardSeat, std::uint8_t card, std::uint8_t seat,
-                         std::uint8_t left, std::uint8_t mode)
-{
-    CMD_S_SendOneCard m;
-    m.bDiscardCard = discard;
-    m.bDiscardSeat = discardSeat;
-    m.bCardData = card;
-    m.bSeatNo = seat;
-    m.bLeftCount = left;
-    m.bShowMode = mode;
-    return m;
-}
-
 TEST_F(GameTableRound, FollowsARoundMessageByMessage)
 {
     // 50: the player is the banker for the first time.
@@ -88,12 +75,7 @@ TEST_F(GameTableRound, FollowsARoundMessageByMessage)
     EXPECT_EQ(logic->m_GameLogic.bHandCount[kMySeat], 15);
 
     // 56 and 57: the server lays down the player's kan of 玖 and books its payments.
-    CMD_S_SystemLKResult kan;
-    kan.bSeatNo = kMySeat;
-    kan.iOperateType = OPERATE_KAN;
-    kan.bCardCount = 3;
-    kan.bCardList[0] = kan.bCardList[1] = kan.bCardList[2] = 0x19;
-    deliverGame(ASS_SYSTEM_LK_RESULT, kan);
+    deliverGame(ASS_SYSTEM_LK_RESULT, kanResult(kMySeat, 0x19));
     EXPECT_EQ(ui.take(),
               (Lines{"doDeleteSelfHandCardCallback(19 19 19)", "onDrawShowCardListCallback(0,[00 00 19 ff],100)"}));
     EXPECT_EQ(columnsOf(kMySeat), "[02 12][03 13][04][05][06 16][18][0a 1a 1a]");
@@ -119,7 +101,7 @@ TEST_F(GameTableRound, FollowsARoundMessageByMessage)
     EXPECT_EQ(audio.take(), (Lines{"playOutCard(0a,1)"}));
 
     // 59: nobody takes it; seat 3 turns up 柒... then seat 0 turns up 壹.
-    deliverGame(ASS_SEND_ONE_CARD, turnUp(0x0A, kMySeat, 0x07, 3, 22, 0));
+    deliverGame(ASS_SEND_ONE_CARD, turnUpRecord(0x0A, kMySeat, 0x07, 3, 22, 0));
     EXPECT_EQ(ui.take(), concat({forEachSeat({"onShowUserArrowCallback(#,0)", "onClearUserDiscardCardCallback(#)"}),
                                  kCloseChoices,
                                  {"onShowOutCardActionCallback(2,0,0a)", "onShowSendOneCardCallback(1,07,1)",
@@ -127,19 +109,13 @@ TEST_F(GameTableRound, FollowsARoundMessageByMessage)
     EXPECT_EQ(audio.take(), (Lines{"playOutCard(07,0)", "playTakeCard()"}));
     logic->doUpdateUserOutCard(kMySeat, 0); // the flight landed
     EXPECT_EQ(ui.take(), (Lines{"onDrawOutCardListCallback(0,0a)"}));
-    deliverGame(ASS_SEND_ONE_CARD, turnUp(0x07, 3, 0x11, 0, 21, 0));
+    deliverGame(ASS_SEND_ONE_CARD, turnUpRecord(0x07, 3, 0x11, 0, 21, 0));
     ui.take();
     audio.take();
 
     // 63: seat 1 pengs the 壹 turned up in front of seat 0. The server leaves the count to the client, and 壹 is seen
     // nowhere else: the group shows two cards and the third goes to seat 0's row.
-    CMD_S_OperateResult peng;
-    peng.bSeatNo = 1;
-    peng.bProvideSeat = 0;
-    peng.bOperateCard = 0x11;
-    peng.iOperateType = OPERATE_PENG;
-    peng.bRemoveCount = 2;
-    peng.bRemoveList[0] = peng.bRemoveList[1] = 0x11;
+    CMD_S_OperateResult peng = pengResult(1, 0, 0x11, 2);
     peng.bPengLevel = 2;
     deliverGame(ASS_USER_OPERATE, peng);
     EXPECT_EQ(
@@ -200,12 +176,12 @@ TEST_F(GameTableRound, FollowsARoundMessageByMessage)
     logic->sendOutCardMsg(0x18);
     EXPECT_EQ(sentText(), (Lines{"180/60:18 02 00"}));
     deliverGame(ASS_OUT_CARD_RESULT, CMD_S_UserOutCard{0x18, kMySeat, 0});
-    deliverGame(ASS_SEND_ONE_CARD, turnUp(0x18, kMySeat, 0x11, 3, 20, 0));
+    deliverGame(ASS_SEND_ONE_CARD, turnUpRecord(0x18, kMySeat, 0x11, 3, 20, 0));
     ui.take();
     audio.take();
 
     // 59: that 壹 goes to seat 3's row: seat 1's peng shows all three cards and seat 0's row gives its 壹 back.
-    deliverGame(ASS_SEND_ONE_CARD, turnUp(0x11, 3, 0x19, 0, 19, 0));
+    deliverGame(ASS_SEND_ONE_CARD, turnUpRecord(0x11, 3, 0x19, 0, 19, 0));
     EXPECT_EQ(ui.take(),
               concat({forEachSeat({"onShowUserArrowCallback(#,0)", "onClearUserDiscardCardCallback(#)"}),
                       kCloseChoices,
@@ -233,7 +209,7 @@ TEST_F(GameTableRound, FollowsARoundMessageByMessage)
     EXPECT_EQ(audio.take(), (Lines{"playPao(1)"}));
 
     // 59 face down in front of the player, then 58: the player's own 拾 makes a sao with its pair.
-    deliverGame(ASS_SEND_ONE_CARD, turnUp(0, kNoSeat, 0x1A, kMySeat, 18, 1));
+    deliverGame(ASS_SEND_ONE_CARD, turnUpRecord(0, kNoSeat, 0x1A, kMySeat, 18, 1));
     EXPECT_EQ(ui.take(), concat({forEachSeat({"onShowUserArrowCallback(#,0)", "onClearUserDiscardCardCallback(#)"}),
                                  kCloseChoices,
                                  {"onShowSendOneCardCallback(0,1a,0)", "onShowUserArrowCallback(0,1)",
@@ -327,21 +303,11 @@ protected:
         feed(ASS_SEND_CARD, deal);
         feed(ASS_SHOW_CARD, CMD_S_ShowCard{0x01, 0, 23});
         feed(ASS_SHOW_CARD_OVER, CMD_S_ShowCardOver{0x01, 0});
-        CMD_S_SystemLKResult kan;
-        kan.bSeatNo = kMySeat;
-        kan.iOperateType = OPERATE_KAN;
-        kan.bCardCount = 3;
-        kan.bCardList[0] = kan.bCardList[1] = kan.bCardList[2] = 0x17;
-        feed(ASS_SYSTEM_LK_RESULT, kan);
+        feed(ASS_SYSTEM_LK_RESULT, kanResult(kMySeat, 0x17));
         feed(ASS_OUT_CARD_RESULT, CMD_S_UserOutCard{0x08, 1, 0});
         for (int i = 0; i <= kMaxDiscardCards; ++i) {
-            CMD_S_SendOneCard up;
-            up.bDiscardCard = static_cast<std::uint8_t>(i == 0 ? 0x08 : 0x0A);
-            up.bDiscardSeat = static_cast<std::uint8_t>(i == 0 ? 1 : 3);
-            up.bCardData = 0x0A;
-            up.bSeatNo = 3;
-            up.bLeftCount = 20;
-            feed(ASS_SEND_ONE_CARD, up);
+            feed(ASS_SEND_ONE_CARD, turnUpRecord(static_cast<std::uint8_t>(i == 0 ? 0x08 : 0x0A),
+                                                 static_cast<std::uint8_t>(i == 0 ? 1 : 3), 0x0A, 3, 20));
         }
         ui.take();
         audio.take();
@@ -455,11 +421,7 @@ std::vector<BoundCase> BoundCases()
     add("ShownCardIntoAFullHand", ASS_SHOW_CARD_OVER, bodyOf(CMD_S_ShowCardOver{0x05, 0}),
         bodyOf(CMD_S_ShowCardOver{0x05, 2}));
 
-    CMD_S_SystemLKResult layDown;
-    layDown.bSeatNo = 1;
-    layDown.iOperateType = OPERATE_KAN;
-    layDown.bCardCount = 3;
-    layDown.bCardList[0] = layDown.bCardList[1] = layDown.bCardList[2] = 0x03;
+    const CMD_S_SystemLKResult layDown = kanResult(1, 0x03);
     add("LayDownForNoSeat", ASS_SYSTEM_LK_RESULT, edited(layDown, [](auto& r) { r.bSeatNo = 4; }), bodyOf(layDown));
     add("LayDownOfMoreCardsThanTheHand", ASS_SYSTEM_LK_RESULT, edited(layDown, [](auto& r) { r.bSeatNo = 3; }),
         bodyOf(layDown));
@@ -485,12 +447,7 @@ std::vector<BoundCase> BoundCases()
     add("GrowingAGroupTheSeatDoesNotHave", ASS_SYSTEM_WPT_RESULT, edited(grow, [](auto& r) { r.iGroupIndex = 1; }),
         bodyOf(grow));
 
-    CMD_S_SendOneCard up;
-    up.bDiscardCard = 0x0A;
-    up.bDiscardSeat = 1;
-    up.bCardData = 0x05;
-    up.bSeatNo = 1;
-    up.bLeftCount = 19;
+    const CMD_S_SendOneCard up = turnUpRecord(0x0A, 1, 0x05, 1, 19);
     add("TurnUpForNoSeat", ASS_SEND_ONE_CARD, edited(up, [](auto& r) { r.bSeatNo = 4; }), bodyOf(up));
     add("DiscardIntoNoSeatsRow", ASS_SEND_ONE_CARD, edited(up, [](auto& r) { r.bDiscardSeat = 200; }), bodyOf(up));
     add("DiscardIntoAFullRow", ASS_SEND_ONE_CARD, edited(up, [](auto& r) { r.bDiscardSeat = 3; }), bodyOf(up));
@@ -500,13 +457,7 @@ std::vector<BoundCase> BoundCases()
     add("PlayFromAnEmptyHand", ASS_OUT_CARD_RESULT, bodyOf(CMD_S_UserOutCard{0x05, 3, 0}),
         bodyOf(CMD_S_UserOutCard{0x05, 1, 0}));
 
-    CMD_S_OperateResult peng;
-    peng.bSeatNo = 1;
-    peng.bProvideSeat = 0;
-    peng.bOperateCard = 0x0A;
-    peng.iOperateType = OPERATE_PENG;
-    peng.bRemoveCount = 2;
-    peng.bRemoveList[0] = peng.bRemoveList[1] = 0x0A;
+    const CMD_S_OperateResult peng = pengResult(1, 0, 0x0A, 2);
     add("OperateForNoSeat", ASS_USER_OPERATE, edited(peng, [](auto& r) { r.bSeatNo = 4; }), bodyOf(peng));
     add("OperateWithFourCombinations", ASS_USER_OPERATE, edited(peng, [](auto& r) { r.bEatCount = 4; }), bodyOf(peng));
     add("OperateRemovingElevenCards", ASS_USER_OPERATE, edited(peng, [](auto& r) { r.bRemoveCount = 11; }),
@@ -551,14 +502,8 @@ TEST_F(GameTableMessages, CountsCardsOfOtherSeatsWithoutKnowingThem)
     ui.take();
 
     // A peng by seat 1 takes two of its unknown cards; the player's own hand loses exactly the cards named.
-    CMD_S_OperateResult peng;
-    peng.bSeatNo = 1;
-    peng.bProvideSeat = 0;
-    peng.bOperateCard = 0x15;
-    peng.iOperateType = OPERATE_PENG;
+    CMD_S_OperateResult peng = pengResult(1, 0, 0x15, 2);
     peng.bPengFull = 1;
-    peng.bRemoveCount = 2;
-    peng.bRemoveList[0] = peng.bRemoveList[1] = 0x15;
     feed(ASS_USER_OPERATE, peng);
     EXPECT_EQ(logic->m_GameLogic.bHandCount[1], 11);
     EXPECT_EQ(columnsOf(1), "");
@@ -591,11 +536,7 @@ TEST_F(GameTableMessages, DrawsAtMostFiveGroupsOfASeat)
     std::copy(std::begin(cards), std::end(cards), kans.bCardList);
     feed(ASS_SYSTEM_LK_RESULT, kans);
     for (std::uint8_t card : {0x12, 0x16}) {
-        CMD_S_OperateResult peng;
-        peng.bSeatNo = 1;
-        peng.bProvideSeat = 0;
-        peng.bOperateCard = card;
-        peng.iOperateType = OPERATE_PENG;
+        CMD_S_OperateResult peng = pengResult(1, 0, card, 0);
         peng.bPengFull = 1;
         feed(ASS_USER_OPERATE, peng);
     }
@@ -707,14 +648,7 @@ TEST_F(GameTableMessages, AGroupGrowingToAPaoTakesItsCardFromTheProvidersRow)
 {
     // Seat 1's peng of 拾 with count 2: the third 拾 lies in seat 0's row.
     feed(ASS_OUT_CARD_RESULT, CMD_S_UserOutCard{0x1A, 0, 0});
-    CMD_S_OperateResult peng;
-    peng.bSeatNo = 1;
-    peng.bProvideSeat = 0;
-    peng.bOperateCard = 0x1A;
-    peng.iOperateType = OPERATE_PENG;
-    peng.bRemoveCount = 2;
-    peng.bRemoveList[0] = peng.bRemoveList[1] = 0x1A;
-    feed(ASS_USER_OPERATE, peng);
+    feed(ASS_USER_OPERATE, pengResult(1, 0, 0x1A, 2));
     ASSERT_EQ(hexList(logic->bDiscardList[0], logic->bDiscardCount[0]), "1a");
     ui.take();
     audio.take();
@@ -762,11 +696,7 @@ TEST_F(GameTableMessages, SpeaksANewGroupByItsKindAndLevel)
     const std::int32_t pengLevels[][2] = {{4, 0}, {3, 1}, {2, 2}};
     const char* pengSounds[] = {"playPengSiQing(0)", "playPengSanDa(0)", "playPeng(0)"};
     for (int i = 0; i < 3; ++i) {
-        CMD_S_OperateResult peng;
-        peng.bSeatNo = 1;
-        peng.bProvideSeat = 0;
-        peng.bOperateCard = 0x11;
-        peng.iOperateType = OPERATE_PENG;
+        CMD_S_OperateResult peng = pengResult(1, 0, 0x11, 0);
         peng.bPengFull = 1;
         peng.bPengLevel = static_cast<std::uint8_t>(pengLevels[i][0]);
         feed(ASS_USER_OPERATE, peng);

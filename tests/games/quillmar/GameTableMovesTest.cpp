@@ -37,26 +37,11 @@ public:
     {
         feed(ASS_NOTIFY_OPERATE, CMD_S_NotifyOperate{chi, peng, hu});
     }
-    void turnUp(std::uint8_t card)
-    {
-        CMD_S_SendOneCard up;
-        up.bDiscardCard = 0x04;
-        up.bDiscardSeat = 1;
-        up.bCardData = card;
-        up.bSeatNo = 3;
-        up.bLeftCount = 22;
-        feed(ASS_SEND_ONE_CARD, up);
-    }
+    void turnUp(std::uint8_t card) { feed(ASS_SEND_ONE_CARD, turnUpRecord(0x04, 1, card, 3, 22)); }
     void pengBySeat3()
     {
-        CMD_S_OperateResult peng;
-        peng.bSeatNo = 3;
-        peng.bProvideSeat = 1;
-        peng.bOperateCard = 0x04;
-        peng.iOperateType = OPERATE_PENG;
+        CMD_S_OperateResult peng = pengResult(3, 1, 0x04, 2);
         peng.bPengFull = 1;
-        peng.bRemoveCount = 2;
-        peng.bRemoveList[0] = peng.bRemoveList[1] = 0x04;
         feed(ASS_USER_OPERATE, peng);
     }
 };

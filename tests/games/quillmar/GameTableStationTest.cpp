@@ -376,13 +376,7 @@ TEST_P(PengRow, ShowsTwoCardsOnlyWhileItsProviderRowListsTheTakenCard)
                                          : "onDrawShowCardListCallback(3,[04 04 04 ff],3)");
 
     // A count-2 peng takes its third card out of the provider's row when that card turns up again.
-    CMD_S_SendOneCard up;
-    up.bDiscardCard = 0x04;
-    up.bDiscardSeat = 3;
-    up.bCardData = 0x09;
-    up.bSeatNo = 0;
-    up.bLeftCount = 29;
-    feed(ASS_SEND_ONE_CARD, up);
+    feed(ASS_SEND_ONE_CARD, turnUpRecord(0x04, 3, 0x09, 0, 29));
     EXPECT_EQ(peng.bCardCount, 3);
     EXPECT_EQ(hexList(logic->bDiscardList[0], logic->bDiscardCount[0]), "");
 }

@@ -471,6 +471,47 @@ inline Quillmar::CMD_S_SendCard dealRecord(int mySeat, const Bytes& myCards, int
     return deal;
 }
 
+// A turn-up (59): `card` turned up in front of `seat`, `left` cards in the wall; the previous card `discard` goes to
+// `discardSeat`'s row. `mode` is the show mode (0 face up and spoken, 1 face down).
+inline Quillmar::CMD_S_SendOneCard turnUpRecord(std::uint8_t discard, std::uint8_t discardSeat, std::uint8_t card,
+                                                std::uint8_t seat, std::uint8_t left, std::uint8_t mode = 0)
+{
+    Quillmar::CMD_S_SendOneCard m;
+    m.bDiscardCard = discard;
+    m.bDiscardSeat = discardSeat;
+    m.bCardData = card;
+    m.bSeatNo = seat;
+    m.bLeftCount = left;
+    m.bShowMode = mode;
+    return m;
+}
+
+// A peng (63): `seat` takes `card` from `provider`; `removed` copies of the card (at most kMaxRemoveCards) are listed
+// as leaving the taker's hand. Level, full flag and scores stay 0.
+inline Quillmar::CMD_S_OperateResult pengResult(std::uint8_t seat, std::uint8_t provider, std::uint8_t card,
+                                                std::uint8_t removed)
+{
+    Quillmar::CMD_S_OperateResult r;
+    r.bSeatNo = seat;
+    r.bProvideSeat = provider;
+    r.bOperateCard = card;
+    r.iOperateType = Quillmar::OPERATE_PENG;
+    r.bRemoveCount = removed;
+    std::fill_n(r.bRemoveList, std::min<int>(removed, Quillmar::kMaxRemoveCards), card);
+    return r;
+}
+
+// A kan laid down by the server (56): three copies of `card` from `seat`'s hand.
+inline Quillmar::CMD_S_SystemLKResult kanResult(std::uint8_t seat, std::uint8_t card)
+{
+    Quillmar::CMD_S_SystemLKResult r;
+    r.bSeatNo = seat;
+    r.iOperateType = Quillmar::OPERATE_KAN;
+    r.bCardCount = 3;
+    r.bCardList[0] = r.bCardList[1] = r.bCardList[2] = card;
+    return r;
+}
+
 inline Quillmar::EatCardData run(std::uint8_t centre)
 {
     Quillmar::EatCardData e;
