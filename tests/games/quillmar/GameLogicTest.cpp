@@ -1,5 +1,7 @@
 #include "games/quillmar/GameLogic.h"
 
+#include "tests/games/quillmar/HandTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,26 +15,8 @@ namespace {
 using namespace Quillmar;
 
 using Bytes = std::vector<std::uint8_t>;
-using Columns = std::vector<Bytes>;
-
-// The columns of a hand as lists of their cells up to the last card (an empty cell above a card shows as a 0),
-// trailing empty columns left out.
-Columns Describe(const HandCardData& hand)
-{
-    Columns columns;
-    for (const auto& column : hand.bCardData) {
-        // Cells up to the last card: an empty cell above a card shows as a 0.
-        Bytes cards(column, column + kColumnRows);
-        while (!cards.empty() && cards.back() == 0) {
-            cards.pop_back();
-        }
-        columns.push_back(cards);
-    }
-    while (!columns.empty() && columns.back().empty()) {
-        columns.pop_back();
-    }
-    return columns;
-}
+using handtest::Columns;
+using handtest::Describe;
 
 // ---------------------------------------------------------------------------------------------------------------------
 // Card lists

@@ -1,5 +1,7 @@
 #include "games/quillmar/HandCardData.h"
 
+#include "tests/games/quillmar/HandTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,8 @@ namespace {
 
 using namespace Quillmar;
 
-using Columns = std::vector<std::vector<std::uint8_t>>;
+using handtest::Columns;
+using handtest::Describe;
 
 HandCardData Make(const Columns& columns)
 {
@@ -20,24 +23,6 @@ HandCardData Make(const Columns& columns)
         }
     }
     return hand;
-}
-
-// The columns as lists of their cells up to the last non-empty one, so an empty cell above a card shows as a 0 and
-// an empty column before a used one as an empty list; trailing empty columns are left out.
-Columns Describe(const HandCardData& hand)
-{
-    Columns columns;
-    for (const auto& column : hand.bCardData) {
-        std::vector<std::uint8_t> cards(column, column + kColumnRows);
-        while (!cards.empty() && cards.back() == 0) {
-            cards.pop_back();
-        }
-        columns.push_back(cards);
-    }
-    while (!columns.empty() && columns.back().empty()) {
-        columns.pop_back();
-    }
-    return columns;
 }
 
 struct RemoveCase
