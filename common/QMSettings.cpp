@@ -9,6 +9,8 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace QM {
 
@@ -95,6 +97,30 @@ bool isPrintableAscii(char c)
     return c >= 0x20 && c <= 0x7E;
 }
 
+// One setting by the order of the sources: a set environment variable decides alone (`fromText` reads it); else the
+// file's key, when present (`fromJson` reads it); else `fallback`. A reader returns nothing for an invalid value: the
+// setting then takes `fallback` and one warning names it. `file` is the snapshot the value is read from; it is held
+// for the call, so a reload meanwhile cannot free the value.
+template <class T, class FromText, class FromJson>
+T readSetting(const std::shared_ptr<const QMSettings::File>& file, QMSettings::Name name, T fallback,
+              const FromText& fromText, const FromJson& fromJson)
+{
+    if (const char* env = environmentValue(name.envName)) {
+        if (std::optional<T> value = fromText(std::string_view(env))) {
+            return std::move(*value);
+        }
+        warnInvalid(true, name);
+        return fallback;
+    }
+    if (const rapidjson::Value* value = fileValue(file, name.fileKey)) {
+        if (std::optional<T> read = fromJson(*value)) {
+            return std::move(*read);
+        }
+        warnInvalid(false, name);
+    }
+    return fallback;
+}
+
 } // namespace
 
 QMSettings& QMSettings::getInstance()
@@ -161,91 +187,76 @@ QMSettings::Values QMSettings::resolve() const
     return v;
 }
 
+std::shared_ptr<const QMSettings::File> QMSettings::fileSnapshot() const
+{
+    std::shared_lock lock(mutex_);
+    return file_;
+}
+
 std::string QMSettings::getString(Name name, std::string fallback, const TextCheck& valid) const
 {
-    const auto accept = [&](std::string_view text) { return !valid || valid(text); };
-    if (const char* env = environmentValue(name.envName)) {
-        if (accept(env)) {
-            return env;
+    const auto accepted = [&](std::string text) -> std::optional<std::string> {
+        if (valid && !valid(text)) {
+            return std::nullopt;
         }
-        warnInvalid(true, name);
-        return fallback;
-    }
-    std::shared_ptr<const File> file;
-    {
-        std::shared_lock lock(mutex_);
-        file = file_;
-    }
-    if (const rapidjson::Value* value = fileValue(file, name.fileKey)) {
-        if (value->IsString()) {
-            std::string text(value->GetString(), value->GetStringLength());
-            if (accept(text)) {
-                return text;
+        return text;
+    };
+    return readSetting(
+        fileSnapshot(), name, std::move(fallback), [&](std::string_view env) { return accepted(std::string(env)); },
+        [&](const rapidjson::Value& value) -> std::optional<std::string> {
+            if (!value.IsString()) {
+                return std::nullopt;
             }
-        }
-        warnInvalid(false, name);
-    }
-    return fallback;
+            return accepted(std::string(value.GetString(), value.GetStringLength()));
+        });
 }
 
 std::int64_t QMSettings::getInt64(Name name, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum) const
 {
-    const auto inRange = [&](std::int64_t v) { return v >= minimum && v <= maximum; };
-    if (const char* env = environmentValue(name.envName)) {
+    const auto inRange = [&](std::int64_t v) -> std::optional<std::int64_t> {
+        if (v < minimum || v > maximum) {
+            return std::nullopt;
+        }
+        return v;
+    };
+    const auto decimal = [&](std::string_view text) -> std::optional<std::int64_t> {
         std::int64_t v = 0;
-        if (parseDecimal(env, v) && inRange(v)) {
-            return v;
+        if (!parseDecimal(text, v)) {
+            return std::nullopt;
         }
-        warnInvalid(true, name);
-        return fallback;
-    }
-    std::shared_ptr<const File> file;
-    {
-        std::shared_lock lock(mutex_);
-        file = file_;
-    }
-    if (const rapidjson::Value* value = fileValue(file, name.fileKey)) {
-        std::int64_t v = 0;
-        bool ok = false;
-        if (value->IsInt64()) {
-            v = value->GetInt64();
-            ok = true;
-        } else if (value->IsString()) {
-            ok = parseDecimal(std::string_view(value->GetString(), value->GetStringLength()), v);
-        }
-        if (ok && inRange(v)) {
-            return v;
-        }
-        warnInvalid(false, name);
-    }
-    return fallback;
+        return inRange(v);
+    };
+    return readSetting(fileSnapshot(), name, fallback, decimal,
+                       [&](const rapidjson::Value& value) -> std::optional<std::int64_t> {
+                           if (value.IsInt64()) {
+                               return inRange(value.GetInt64());
+                           }
+                           if (value.IsString()) {
+                               return decimal(std::string_view(value.GetString(), value.GetStringLength()));
+                           }
+                           return std::nullopt;
+                       });
 }
 
 bool QMSettings::getBool(Name name, bool fallback) const
 {
-    if (const char* env = environmentValue(name.envName)) {
-        const std::string_view text(env);
-        if (text == "1" || text == "true") {
-            return true;
-        }
-        if (text == "0" || text == "false") {
-            return false;
-        }
-        warnInvalid(true, name);
-        return fallback;
-    }
-    std::shared_ptr<const File> file;
-    {
-        std::shared_lock lock(mutex_);
-        file = file_;
-    }
-    if (const rapidjson::Value* value = fileValue(file, name.fileKey)) {
-        if (value->IsBool()) {
-            return value->GetBool();
-        }
-        warnInvalid(false, name);
-    }
-    return fallback;
+    return readSetting(
+        fileSnapshot(), name, fallback,
+        [](std::string_view text) -> std::optional<bool> {
+            if (text == "1" || text == "true") {
+                return true;
+            }
+            if (text == "0" || text == "false") {
+                return false;
+            }
+            return std::nullopt;
+        },
+        [](const rapidjson::Value& value) -> std::optional<bool> {
+            if (!value.IsBool()) {
+                return std::nullopt;
+            }
+            return value.GetBool();
+        });
 }
 
 bool QMSettings::isValidHost(std::string_view host)

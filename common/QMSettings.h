@@ -135,6 +135,8 @@ private:
     };
 
     Values resolve() const;
+    // The parsed file as of the last load (null when none was read).
+    std::shared_ptr<const File> fileSnapshot() const;
 
     mutable std::shared_mutex mutex_;
     std::string path_;
