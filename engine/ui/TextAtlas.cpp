@@ -27,27 +27,9 @@ bool TextAtlas::setProperty(const std::string& text, const std::string& charMapF
     itemWidth_ = itemWidth;
     itemHeight_ = itemHeight;
     start_ = startCharMap;
-    label_ = std::move(label);
-    label_->setAnchorPoint({0, 0});
+    setLabel(std::move(label));
     setString(text);
     return true;
-}
-
-void TextAtlas::setString(const std::string& text)
-{
-    text_ = text;
-    if (label_) {
-        label_->setString(text);
-        setContentSize(label_->getContentSize());
-    }
-    markSceneChanged();
-}
-
-void TextAtlas::draw(DrawListBuilder& builder, const VisitState& state)
-{
-    if (label_) {
-        label_->draw(builder, dimmed(state));
-    }
 }
 
 Ptr<Node> TextAtlas::createCloneInstance() const

@@ -6,12 +6,11 @@
 
 #include <string>
 
-#include "engine/Label.h"
-#include "engine/ui/Widget.h"
+#include "engine/ui/LabelWidget.h"
 
 namespace engine::ui {
 
-class TextAtlas : public Widget
+class TextAtlas : public LabelWidget
 {
 public:
     static Ptr<TextAtlas> create();
@@ -21,21 +20,15 @@ public:
     // False when the picture is missing.
     bool setProperty(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight,
                      const std::string& startCharMap);
-    void setString(const std::string& text);
-    const std::string& getString() const { return text_; }
-
-    void draw(DrawListBuilder& builder, const VisitState& state) override;
 
 protected:
     Ptr<Node> createCloneInstance() const override;
     void copySpecialProperties(const Node& source) override;
 
 private:
-    std::string text_;
     std::string file_;
     int itemWidth_ = 0, itemHeight_ = 0;
     std::string start_;
-    Ptr<Label> label_;
 };
 
 } // namespace engine::ui

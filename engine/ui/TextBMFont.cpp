@@ -22,28 +22,10 @@ bool TextBMFont::setFntFile(const std::string& fontFile)
         return false;
     }
     fontFile_ = fontFile;
-    label_ = std::move(label);
-    label_->setAnchorPoint({0, 0});
+    setLabel(std::move(label));
     setContentSize(label_->getContentSize());
     markSceneChanged();
     return true;
-}
-
-void TextBMFont::setString(const std::string& text)
-{
-    text_ = text;
-    if (label_) {
-        label_->setString(text);
-        setContentSize(label_->getContentSize());
-    }
-    markSceneChanged();
-}
-
-void TextBMFont::draw(DrawListBuilder& builder, const VisitState& state)
-{
-    if (label_) {
-        label_->draw(builder, dimmed(state));
-    }
 }
 
 Ptr<Node> TextBMFont::createCloneInstance() const

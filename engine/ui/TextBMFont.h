@@ -5,12 +5,11 @@
 
 #include <string>
 
-#include "engine/Label.h"
-#include "engine/ui/Widget.h"
+#include "engine/ui/LabelWidget.h"
 
 namespace engine::ui {
 
-class TextBMFont : public Widget
+class TextBMFont : public LabelWidget
 {
 public:
     static Ptr<TextBMFont> create();
@@ -18,19 +17,13 @@ public:
 
     // False when the font cannot be loaded.
     bool setFntFile(const std::string& fontFile);
-    void setString(const std::string& text);
-    const std::string& getString() const { return text_; }
-
-    void draw(DrawListBuilder& builder, const VisitState& state) override;
 
 protected:
     Ptr<Node> createCloneInstance() const override;
     void copySpecialProperties(const Node& source) override;
 
 private:
-    std::string text_;
     std::string fontFile_;
-    Ptr<Label> label_;
 };
 
 } // namespace engine::ui

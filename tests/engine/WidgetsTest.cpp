@@ -17,7 +17,13 @@
 #include "engine/ui/PageView.h"
 #include "engine/ui/TableView.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextAtlas.h"
+#include "engine/ui/TextBMFont.h"
 #include "engine/ui/TextField.h"
+
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -398,5 +404,80 @@ TEST_F(WidgetsTest, ClonedPanelCopiesItsWidgetsWithTheirStateButNotTheirCallback
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(copiedButton->isTouchEnabled());
 }
+
+// ---- Texts drawn by a label of their own: the text atlas and the bitmap font text ---------------------------------
+
+struct LabelTextCase
+{
+    const char* name;
+    std::function<Ptr<Widget>()> make; // without a picture or font
+    // Gives the widget its picture or font; `exists` false names a file that is not there.
+    std::function<bool(Widget&, bool exists)> load;
+    std::function<void(Widget&, const std::string&)> setText;
+    std::function<std::string(const Widget&)> text;
+};
+
+void PrintTo(const LabelTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LabelText : public WidgetsTest, public ::testing::WithParamInterface<LabelTextCase>
+{
+protected:
+    void SetUp() override
+    {
+        WidgetsTest::SetUp();
+        // Both draw every character of the test texts in a cell of 20 x 30.
+        files.picture("ui/digits.png", 200, 30, {255, 255, 255, 255});
+        files.picture("fnt/digits.png", 40, 30, {255, 255, 255, 255});
+        files.write("fnt/digits.fnt", R"({"format":"velmora-bmfont","version":1,"texture":"digits.png",
+            "lineHeight":30,"glyphs":{"1":{"rect":[0,0,20,30],"advance":20},"2":{"rect":[20,0,20,30],"advance":20}}})");
+    }
+};
+
+TEST_P(LabelText, KeepsItsTextSizesToItOnceItsLabelIsMadeAndClonesIt)
+{
+    const LabelTextCase& c = GetParam();
+    const Ptr<Widget> widget = c.make();
+    c.setText(*widget, "12");
+    EXPECT_EQ(c.text(*widget), "12");
+    EXPECT_EQ(widget->getContentSize(), Size(0, 0)) << "no label yet";
+
+    ASSERT_TRUE(c.load(*widget, true));
+    EXPECT_EQ(c.text(*widget), "12");
+    EXPECT_EQ(widget->getContentSize(), Size(40, 30));
+    c.setText(*widget, "2");
+    EXPECT_EQ(widget->getContentSize(), Size(20, 30));
+    scene->addChild(widget);
+    EXPECT_EQ(app.director().getDrawList().commands.size(), 1u) << "one character drawn";
+
+    const auto copy = std::static_pointer_cast<Widget>(widget->clone());
+    EXPECT_EQ(c.text(*copy), "2");
+    EXPECT_EQ(copy->getContentSize(), Size(20, 30));
+
+    EXPECT_FALSE(c.load(*widget, false));
+    EXPECT_EQ(c.text(*widget), "2");
+    EXPECT_EQ(widget->getContentSize(), Size(20, 30)) << "a missing file leaves the label as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widgets, LabelText,
+    ::testing::Values(
+        LabelTextCase{"TextAtlas", [] { return std::static_pointer_cast<Widget>(TextAtlas::create()); },
+                      [](Widget& w, bool exists) {
+                          auto& atlas = static_cast<TextAtlas&>(w);
+                          return atlas.setProperty(atlas.getString(), exists ? "ui/digits.png" : "ui/none.png", 20, 30,
+                                                   "0");
+                      },
+                      [](Widget& w, const std::string& value) { static_cast<TextAtlas&>(w).setString(value); },
+                      [](const Widget& w) { return static_cast<const TextAtlas&>(w).getString(); }},
+        LabelTextCase{"TextBMFont", [] { return std::static_pointer_cast<Widget>(TextBMFont::create()); },
+                      [](Widget& w, bool exists) {
+                          return static_cast<TextBMFont&>(w).setFntFile(exists ? "fnt/digits.fnt" : "fnt/none.fnt");
+                      },
+                      [](Widget& w, const std::string& value) { static_cast<TextBMFont&>(w).setString(value); },
+                      [](const Widget& w) { return static_cast<const TextBMFont&>(w).getString(); }}),
+    [](const ::testing::TestParamInfo<LabelTextCase>& i) { return std::string(i.param.name); });
 
 } // namespace
