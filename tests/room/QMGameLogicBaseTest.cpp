@@ -153,6 +153,16 @@ protected:
         connectSession();
     }
 
+    // The room being entered: `desks` desks of `seats` seats, with automatic desks (rule 0x10000).
+    void enterAutoDeskRoom(std::uint32_t seats, std::uint32_t desks)
+    {
+        auto room = zeroed<QM::tagComRoomInfo>();
+        room.deskPeopleCount = seats;
+        room.deskCount = desks;
+        session->setCurrentRoom(&room);
+        session->roomRule = 0x10000;
+    }
+
     // Four players at the desk; the player at `mySeat`.
     void seatFour(int mySeat, std::uint8_t state = QM::USER_STATE_SIT)
     {
@@ -411,10 +421,7 @@ TEST_F(GameLogicBase, EventsOfOtherDesksCallNoHook)
     deliver(103, 3, 0, bytesOf(agree));
     deliver(103, 4, 6);
     deliver(103, 5, 6);
-    auto cut = zeroed<QM::MSG_GR_R_UserCut>();
-    cut.dwUserID = 900;
-    cut.bDeskNO = 6;
-    deliver(102, 7, 0, bytesOf(cut));
+    deliver(102, 7, 0, cutBody(900, 6, 0));
     EXPECT_TRUE(logic->hooks.empty());
     EXPECT_EQ(logic->tableUsers().size(), 4u);
 }
@@ -431,11 +438,7 @@ TEST_F(GameLogicBase, EventsOfTheDeskReachTheirHooks)
     deliver(150, 1, 0, Bytes{7, 22, 9});
     deliver(150, 2, 0, Bytes(108, 0));
     deliver(180, 59, 0, Bytes(10, 0));
-    auto cut = zeroed<QM::MSG_GR_R_UserCut>();
-    cut.dwUserID = 502;
-    cut.bDeskNO = kDesk;
-    cut.bDeskStation = 2;
-    deliver(102, 7, 0, bytesOf(cut));
+    deliver(102, 7, 0, cutBody(502, kDesk, 2));
     addUser(makeUser(kMe));
     deliver(103, 6, 11, [] {
         auto p = zeroed<QM::MSG_GR_R_UserPointValue>();
@@ -526,11 +529,7 @@ TEST_F(GameLogicBase, StandUpOfAWatcherOrAtAnotherDeskIsIgnored)
 
 TEST_F(GameLogicBase, AfterAResetThePlayersStandUpMovesToTheFullestDeskWithRoomInAutoDeskRooms)
 {
-    auto room = zeroed<QM::tagComRoomInfo>();
-    room.deskPeopleCount = 4;
-    room.deskCount = 4;
-    session->setCurrentRoom(&room);
-    session->roomRule = 0x10000;
+    enterAutoDeskRoom(4, 4);
     seatFour(0);
     addUser(makeUser(800, 0, 0, QM::USER_STATE_SIT));
     for (std::uint8_t s = 0; s < 3; ++s) {
@@ -562,11 +561,7 @@ TEST_F(GameLogicBase, AfterAResetThePlayersStandUpMovesToTheFullestDeskWithRoomI
 
 TEST_F(GameLogicBase, AfterAResetWithNoDeskWithRoomTheResetFails)
 {
-    auto room = zeroed<QM::tagComRoomInfo>();
-    room.deskPeopleCount = 2;
-    room.deskCount = 1;
-    session->setCurrentRoom(&room);
-    session->roomRule = 0x10000;
+    enterAutoDeskRoom(2, 1);
     addUser(makeUser(kMe, kDesk, 0, QM::USER_STATE_SIT));
     addUser(makeUser(800, 0, 0, QM::USER_STATE_SIT));
     addUser(makeUser(801, 0, 1, QM::USER_STATE_SIT));

@@ -455,11 +455,7 @@ TEST_F(RoomSession, CutMarksTheUserAndTellsGameBeforeRoom)
 {
     connectSession();
     addUser(makeUser(7, 4, 1, QM::USER_STATE_PLAYING));
-    auto cut = zeroed<QM::MSG_GR_R_UserCut>();
-    cut.dwUserID = 7;
-    cut.bDeskNO = 4;
-    cut.bDeskStation = 1;
-    deliver(102, 7, 0, bytesOf(cut));
+    deliver(102, 7, 0, cutBody(7, 4, 1));
     EXPECT_EQ(+user(7)->userState, QM::USER_STATE_CUT);
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserCut(7,4,1)", "room:UserCut(7,4,1)"}));
 }
@@ -467,14 +463,10 @@ TEST_F(RoomSession, CutMarksTheUserAndTellsGameBeforeRoom)
 TEST_F(RoomSession, CutOfAUserOutsideTheTableStillReachesTheObserversAndAShortOneIsIgnored)
 {
     connectSession();
-    auto cut = zeroed<QM::MSG_GR_R_UserCut>();
-    cut.dwUserID = 77;
-    cut.bDeskNO = 2;
-    cut.bDeskStation = 3;
-    Bytes shortCut = bytesOf(cut);
-    shortCut.pop_back();
+    const Bytes cut = cutBody(77, 2, 3);
+    const Bytes shortCut(cut.begin(), cut.end() - 1);
     deliver(102, 7, 0, shortCut);
-    deliver(102, 7, 0, bytesOf(cut));
+    deliver(102, 7, 0, cut);
     EXPECT_EQ(log.events, (std::vector<std::string>{"game:UserCut(77,2,3)", "room:UserCut(77,2,3)"}));
 }
 

@@ -290,6 +290,16 @@ inline QM::tagUserInfoStruct makeUser(std::int32_t id, std::uint8_t desk = QM::k
 using velmora::test::room::connectBody;
 using velmora::test::room::sitBody;
 
+// A user cut notice (102/7): MSG_GR_R_UserCut, every other byte zero.
+inline Bytes cutBody(std::int32_t id, std::uint8_t desk, std::uint8_t seat)
+{
+    auto cut = zeroed<QM::MSG_GR_R_UserCut>();
+    cut.dwUserID = id;
+    cut.bDeskNO = desk;
+    cut.bDeskStation = seat;
+    return bytesOf(cut);
+}
+
 // The check code the room server expects for a seed (written out independently of the session).
 inline std::int32_t expectedCheckCode(std::uint32_t seed)
 {
