@@ -51,12 +51,6 @@ public:
     std::function<void()> onDisconnect;
 };
 
-int unusedPort()
-{
-    ScriptedPeer peer;
-    return peer.port();
-}
-
 class SocketLogic : public ::testing::Test
 {
 protected:
@@ -168,7 +162,7 @@ TEST_F(SocketLogic, AfterADisconnectAKeyThatHadASelectorGoesToTheSession)
 TEST_F(SocketLogic, RefusedConnectReportsOneTimeoutAndKeepsTheSelectors)
 {
     logic->addEventSelector(100, 1, [](QMSocketMessage*) { return true; });
-    logic->openWithIp("127.0.0.1", unusedPort());
+    logic->openWithIp("127.0.0.1", ScriptedPeer::unusedPort());
     ASSERT_TRUE(frames.runUntil([&] { return !session.connects.empty(); }));
     ASSERT_TRUE(logic->connection().waitForReaderEnd(10s));
     frames.runFrames(3);

@@ -41,13 +41,6 @@ bool isIPv6Text(const std::string& s)
     return inet_pton(AF_INET6, s.c_str(), &a) == 1;
 }
 
-// A port nobody listens on: bound once, then closed.
-int unusedPort()
-{
-    ScriptedPeer peer;
-    return peer.port();
-}
-
 TEST(Socket, IsValidIPIsAlwaysFalse)
 {
     for (const char* text : {"127.0.0.1", "::1", "localhost", "", "10.0.0.300"}) {
@@ -167,7 +160,7 @@ TEST(Socket, RefusedConnectFailsAndClosesTheSocket)
     QMSocket socket;
     socket.setIp("127.0.0.1");
     ASSERT_TRUE(socket.create());
-    EXPECT_EQ(socket.connect("127.0.0.1", unusedPort()), QMSocket::kConnectFailed);
+    EXPECT_EQ(socket.connect("127.0.0.1", ScriptedPeer::unusedPort()), QMSocket::kConnectFailed);
     EXPECT_EQ(socket.descriptor(), -1);
     EXPECT_TRUE(log.contains(", error = " + std::to_string(ECONNREFUSED) + " << 3")) << "the attempt's error";
     EXPECT_TRUE(log.contains("connect network outtime: Connection refused"));

@@ -38,12 +38,6 @@ std::vector<Seen> drain(QMSocketThread& connection)
     return seen;
 }
 
-int unusedPort()
-{
-    ScriptedPeer peer;
-    return peer.port();
-}
-
 class SocketThread : public ::testing::Test
 {
 protected:
@@ -249,7 +243,7 @@ TEST_F(SocketThread, BackgroundSwitchesStoredAsTextAreReadAsBooleans)
 
 TEST_F(SocketThread, RefusedConnectYieldsExactlyOneTimeout)
 {
-    connection->openWithIp("127.0.0.1", unusedPort());
+    connection->openWithIp("127.0.0.1", ScriptedPeer::unusedPort());
     ASSERT_TRUE(connection->waitForReaderEnd(10s));
     auto seen = drain(*connection);
     ASSERT_EQ(seen.size(), 1u);

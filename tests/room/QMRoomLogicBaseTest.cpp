@@ -227,10 +227,7 @@ TEST_F(RoomEntry, RefusedLoginReportsTheSessionsText)
 TEST_F(RoomEntry, FailedConnectReportsNetworkFailure)
 {
     auto& room = addRoom();
-    {
-        velmora::test::ScriptedPeer closed;
-        room.serverPort = closed.port();
-    }
+    room.serverPort = velmora::test::ScriptedPeer::unusedPort();
     ASSERT_TRUE(logic.requestLogin(kRoomId));
     ASSERT_TRUE(frames.runUntil([&] { return !owner.calls.empty(); }));
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"login(0,网络连接失败,42)"}));

@@ -78,12 +78,7 @@ TEST_F(RoomSession, AddressThatResolvesToNothingReportsConnectFailureAndOpensNot
 
 TEST_F(RoomSession, RefusedConnectReportsConnectFailure)
 {
-    int port = 0;
-    {
-        ScriptedPeer closed;
-        port = closed.port();
-    }
-    ASSERT_TRUE(session->connect("127.0.0.1", port));
+    ASSERT_TRUE(session->connect("127.0.0.1", ScriptedPeer::unusedPort()));
     ASSERT_TRUE(frames.runUntil([&] { return roomObserver.connectFailures > 0; }));
     EXPECT_FALSE(session->isConnect());
 }

@@ -46,6 +46,13 @@ public:
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
+    // A loopback port nobody listens on: one a peer listened on and has closed again (for a refused connect).
+    static int unusedPort()
+    {
+        ScriptedPeer closed;
+        return closed.port();
+    }
+
     // Whether the listening socket could be made (::1 may be missing on some machines).
     bool listening() const { return listener_ >= 0; }
     int port() const { return port_; }
