@@ -121,28 +121,33 @@ TEST_F(DesktopChannelTest, VersionIsTheBuildsVersion)
     EXPECT_EQ(op.requestChannel("sysmodule", "getversion", ""), VELMORA_TEST_VERSION);
 }
 
-TEST_F(DesktopChannelTest, LoginAnswersTheTestCodeOnALaterFrame)
+// The test code configured, and what the login's callback gets: the code, or the empty text (a failed login) when
+// none is configured.
+struct LoginCase
+{
+    const char* name;
+    const char* loginCode;
+    const char* expected;
+};
+
+class DesktopLoginTest : public DesktopChannelTest, public ::testing::WithParamInterface<LoginCase>
+{};
+
+TEST_P(DesktopLoginTest, LoginAnswersOnALaterFrameWithTheTestCodeOrFailsWithoutOne)
 {
     QMDesktopChannel::Options options;
-    options.loginCode = "code-42";
+    options.loginCode = GetParam().loginCode;
     install(options);
     std::vector<std::string> got;
     op.login("weixin", recordInto(got));
     EXPECT_TRUE(got.empty()); // never inside the call
     frame();
-    EXPECT_EQ(got, std::vector<std::string>{"code-42"});
+    EXPECT_EQ(got, std::vector<std::string>{GetParam().expected});
 }
 
-TEST_F(DesktopChannelTest, LoginWithoutATestCodeFails)
-{
-    QMDesktopChannel::Options options;
-    options.loginCode = "";
-    install(options);
-    std::vector<std::string> got;
-    op.login("weixin", recordInto(got));
-    frame();
-    EXPECT_EQ(got, std::vector<std::string>{""});
-}
+INSTANTIATE_TEST_SUITE_P(Codes, DesktopLoginTest,
+                         ::testing::Values(LoginCase{"TestCode", "code-42", "code-42"}, LoginCase{"NoCode", "", ""}),
+                         [](const ::testing::TestParamInfo<LoginCase>& i) { return std::string(i.param.name); });
 
 struct ShareCase
 {

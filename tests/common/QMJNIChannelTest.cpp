@@ -235,15 +235,19 @@ TEST_P(JniEntryPointTest, EntryPointRunsTheStoredCallbackOnTheUiThread)
         ranOn = std::this_thread::get_id();
     };
     const std::string kind = c.kind;
-    if (kind == "pay") {
-        op.pay(c.key, "{}", callback);
-    } else if (kind == "Login") {
-        op.login(c.key, callback);
-    } else if (kind == "Shared") {
-        op.Shared(c.key, "content", callback);
-    } else {
-        op.Sound(c.key, "stop", "", callback);
-    }
+    // Registers the callback under the key with the call of this kind.
+    const auto ask = [&] {
+        if (kind == "pay") {
+            op.pay(c.key, "{}", callback);
+        } else if (kind == "Login") {
+            op.login(c.key, callback);
+        } else if (kind == "Shared") {
+            op.Shared(c.key, "content", callback);
+        } else {
+            op.Sound(c.key, "stop", "", callback);
+        }
+    };
+    ask();
     takeCalls();
     for (bool fromHostThread : {false, true}) {
         SCOPED_TRACE(fromHostThread ? "answered on a host thread" : "answered on the UI thread");
@@ -251,15 +255,7 @@ TEST_P(JniEntryPointTest, EntryPointRunsTheStoredCallbackOnTheUiThread)
         if (fromHostThread) {
             // The first answer consumed the key; register again for the second.
             Market::sharedMarket()->clearPending();
-            if (kind == "pay") {
-                op.pay(c.key, "{}", callback);
-            } else if (kind == "Login") {
-                op.login(c.key, callback);
-            } else if (kind == "Shared") {
-                op.Shared(c.key, "content", callback);
-            } else {
-                op.Sound(c.key, "stop", "", callback);
-            }
+            ask();
         }
         hostAnswers(c.kind, c.key, c.success, c.data, fromHostThread);
         EXPECT_TRUE(got.empty());
