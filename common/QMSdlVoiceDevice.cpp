@@ -52,20 +52,8 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             recorded_.clear();
         }
-        SDL_AudioSpec want{};
-        want.freq = kSampleRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 1024;
-        want.callback = &SdlVoiceDevice::captureCallback;
-        want.userdata = this;
-        capture_ = SDL_OpenAudioDevice(nullptr, 1, &want, nullptr, 0);
-        if (capture_ == 0) {
-            QMLog::logWarning("voice: no microphone (%s)", SDL_GetError());
-            return false;
-        }
-        SDL_PauseAudioDevice(capture_, 0);
-        return true;
+        capture_ = openDevice(true, &SdlVoiceDevice::captureCallback, "microphone");
+        return capture_ != 0;
     }
 
     std::vector<std::int16_t> stopCapture() override
@@ -81,19 +69,10 @@ public:
     bool play(std::vector<std::int16_t> samples, std::function<void()> done) override
     {
         if (playback_ == 0) {
-            SDL_AudioSpec want{};
-            want.freq = kSampleRate;
-            want.format = AUDIO_S16SYS;
-            want.channels = 1;
-            want.samples = 1024;
-            want.callback = &SdlVoiceDevice::playbackCallback;
-            want.userdata = this;
-            playback_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+            playback_ = openDevice(false, &SdlVoiceDevice::playbackCallback, "loudspeaker");
             if (playback_ == 0) {
-                QMLog::logWarning("voice: no loudspeaker (%s)", SDL_GetError());
                 return false;
             }
-            SDL_PauseAudioDevice(playback_, 0);
         }
         std::lock_guard<std::mutex> lock(mutex_);
         clips_.push_back(Clip{std::move(samples), 0, std::move(done)});
@@ -107,6 +86,26 @@ private:
         std::size_t position = 0;
         std::function<void()> done;
     };
+
+    // Opens the default microphone (`capture`) or loudspeaker in the clips' format (mono, 16-bit, kSampleRate) with
+    // `callback` on this object, and starts it. 0 when it cannot be opened; a warning names `what`.
+    SDL_AudioDeviceID openDevice(bool capture, SDL_AudioCallback callback, const char* what)
+    {
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        want.callback = callback;
+        want.userdata = this;
+        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, nullptr, 0);
+        if (device == 0) {
+            QMLog::logWarning("voice: no %s (%s)", what, SDL_GetError());
+            return 0;
+        }
+        SDL_PauseAudioDevice(device, 0);
+        return device;
+    }
 
     // SDL's audio thread.
     static void SDLCALL captureCallback(void* userdata, Uint8* stream, int len)
