@@ -35,17 +35,16 @@ void ActionManager::addAction(const Ptr<Action>& action, Node* target, bool paus
     action->startWithTarget(target);
 }
 
-void ActionManager::removeAction(Action* action)
+template <class Match>
+void ActionManager::removeFirstOf(const Node* target, Match matches)
 {
-    if (action == nullptr) {
-        return;
-    }
-    Element* element = find(action->getTarget());
+    Element* element = find(target);
     if (element == nullptr) {
         return;
     }
     for (auto& slot : element->actions) {
-        if (slot.get() == action) {
+        if (slot && matches(*slot)) {
+            // The slot is emptied before the action stops: stopping may run code that looks at the actions.
             Ptr<Action> keep = std::move(slot);
             slot.reset();
             keep->stop();
@@ -58,24 +57,17 @@ void ActionManager::removeAction(Action* action)
     }
 }
 
-void ActionManager::removeActionByTag(int tag, const Node* target)
+void ActionManager::removeAction(Action* action)
 {
-    Element* element = find(target);
-    if (element == nullptr) {
+    if (action == nullptr) {
         return;
     }
-    for (auto& slot : element->actions) {
-        if (slot && slot->getTag() == tag) {
-            Ptr<Action> keep = std::move(slot);
-            slot.reset();
-            keep->stop();
-            needsSweep_ = true;
-            break;
-        }
-    }
-    if (updating_ == 0) {
-        sweep();
-    }
+    removeFirstOf(action->getTarget(), [action](const Action& a) { return &a == action; });
+}
+
+void ActionManager::removeActionByTag(int tag, const Node* target)
+{
+    removeFirstOf(target, [tag](const Action& a) { return a.getTag() == tag; });
 }
 
 void ActionManager::removeAllActionsFromTarget(const Node* target)

@@ -55,6 +55,10 @@ private:
     };
 
     Element* find(const Node* target) const;
+    // Stops the first action of `target` for which `matches(action)` holds and leaves its slot to the sweep (at once
+    // unless an update is under way).
+    template <class Match>
+    void removeFirstOf(const Node* target, Match matches);
     void sweep();
 
     std::unordered_map<const Node*, Element*> byTarget_;
