@@ -4,10 +4,10 @@
 #include "engine/FileSecretStore.h"
 #include "engine/UserDefaults.h"
 #include "tests/engine/TempDir.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -16,6 +16,7 @@ using engine::FileSecretStore;
 using engine::ProtectedStorage;
 using engine::SecretStore;
 using engine::UserDefaults;
+using velmora::test::LogCapture;
 using velmora::test::TempDir;
 
 constexpr const char* kSecret = "Sesame-9931-passw0rd";
@@ -27,29 +28,6 @@ mode_t modeOf(const std::string& path)
     ::stat(path.c_str(), &st);
     return st.st_mode & 0777;
 }
-
-// Captures every log line while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        QM::QMLog::setSink([this](QM::QMLog::Level, const std::string& line) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { QM::QMLog::setSink({}); }
-    std::vector<std::string> lines()
-    {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 TEST(FileSecretStore, StoresSecretsInAFileOnlyTheUserCanRead)
 {
