@@ -1,5 +1,7 @@
 #include "platform/QMGameTableUsersData.h"
 
+#include "tests/support/UserRecordSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,16 +13,7 @@ using QM::QMGameTableUsersData;
 using QM::QMUserInfoModule;
 using QM::tagUserInfoStruct;
 
-tagUserInfoStruct makeUser(std::int32_t id, std::uint8_t desk, std::uint8_t station, std::uint8_t state)
-{
-    tagUserInfoStruct user;
-    std::memset(&user, 0, sizeof user);
-    user.userId = id;
-    user.deskNo = desk;
-    user.deskStation = station;
-    user.userState = state;
-    return user;
-}
+using velmora::test::makeUser;
 
 class GameTableUsersDataTest : public ::testing::Test
 {

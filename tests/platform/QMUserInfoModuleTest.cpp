@@ -1,5 +1,7 @@
 #include "platform/QMUserInfoModule.h"
 
+#include "tests/support/UserRecordSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,17 +14,7 @@ using QM::IUserInfoChangedEvent;
 using QM::QMUserInfoModule;
 using QM::tagUserInfoStruct;
 
-tagUserInfoStruct makeUser(std::int32_t id, std::uint8_t desk = 255, std::uint8_t station = 255,
-                           std::uint8_t state = QM::USER_STATE_STAND)
-{
-    tagUserInfoStruct user;
-    std::memset(&user, 0, sizeof user);
-    user.userId = id;
-    user.deskNo = desk;
-    user.deskStation = station;
-    user.userState = state;
-    return user;
-}
+using velmora::test::makeUser;
 
 // Records every event with what the user record held at that moment.
 class EventLog final : public IUserInfoChangedEvent

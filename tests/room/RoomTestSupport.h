@@ -19,6 +19,7 @@
 #include "tests/support/FrameStepper.h"
 #include "tests/support/RoomPeerSupport.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/UserRecordSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -274,18 +275,7 @@ private:
 };
 
 // A user record for the tables.
-inline QM::tagUserInfoStruct makeUser(std::int32_t id, std::uint8_t desk = QM::kInvalidDeskNo,
-                                      std::uint8_t seat = QM::kInvalidDeskStation,
-                                      std::uint8_t state = QM::USER_STATE_STAND, const char* nick = "")
-{
-    auto u = zeroed<QM::tagUserInfoStruct>();
-    u.userId = id;
-    u.deskNo = desk;
-    u.deskStation = seat;
-    u.userState = state;
-    QM::setRecordText(u.nickName, nick);
-    return u;
-}
+using velmora::test::makeUser;
 
 using velmora::test::room::connectBody;
 using velmora::test::room::sitBody;

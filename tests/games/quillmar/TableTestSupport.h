@@ -30,6 +30,7 @@
 #include "tests/support/FrameStepper.h"
 #include "tests/support/RoomPeerSupport.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/UserRecordSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -588,14 +589,8 @@ protected:
     // Adds (or replaces) a user of the room at a seat of `desk` (255: standing in the room).
     void addUser(std::int32_t id, std::uint8_t seat, std::uint8_t state, std::uint8_t desk = kDesk)
     {
-        QM::tagUserInfoStruct u;
-        std::memset(&u, 0, sizeof u);
-        u.userId = id;
-        u.deskNo = desk;
-        u.deskStation = seat;
-        u.userState = state;
+        QM::tagUserInfoStruct u = velmora::test::makeUser(id, desk, seat, state, ("nick" + std::to_string(id)).c_str());
         u.isMale = id == kMe ? 1 : 0;
-        QM::setRecordText(u.nickName, ("nick" + std::to_string(id)).c_str());
         QM::QMUserInfoModule::getInstance()->updateUser(&u);
     }
 
