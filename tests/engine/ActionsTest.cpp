@@ -193,6 +193,32 @@ TEST_F(ActionsTest, StopByTagAndLookUpByTag)
     EXPECT_EQ(node->getPositionX(), 0.0f);
 }
 
+TEST_F(ActionsTest, StoppingOneActionLeavesTheOthersRunningAlsoWhenAStepStopsIt)
+{
+    auto move = MoveBy::create(1.0f, {100, 0});
+    auto fade = FadeOut::create(1.0f);
+    node->runAction(move);
+    node->runAction(fade);
+    app.runFor(0.5);
+    node->stopAction(move.get());
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+    app.runFor(0.5);
+    EXPECT_NEAR(node->getPositionX(), 50.0f, 0.01f);
+    EXPECT_EQ(node->getOpacity(), 0);
+
+    // A step that stops another action of the same node by its tag: the slot is swept once the update is over.
+    auto spin = RotateBy::create(10.0f, 360.0f);
+    spin->setTag(7);
+    node->runAction(spin);
+    node->runAction(CallFunc::create([&] { node->stopActionByTag(7); }));
+    app.runFrame();
+    EXPECT_EQ(node->getActionByTag(7), nullptr);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+    const float angle = node->getRotation();
+    app.runFor(0.5);
+    EXPECT_EQ(node->getRotation(), angle) << "the stopped action no longer steps";
+}
+
 TEST_F(ActionsTest, ActionStartedDuringAnUpdateFirstStepsOnTheNextFrame)
 {
     int calls = 0;
