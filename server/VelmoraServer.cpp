@@ -89,10 +89,10 @@ bool VelmoraServer::start(std::string& error)
         m.rooms.push_back(std::make_unique<RoomServer>(m.context, RoomServer::Kind::Ordinary,
                                                        static_cast<std::uint32_t>(i + 1), config_.rooms[i], port));
     }
-    RoomSpec privateSpec;
-    privateSpec.desks = config_.privateDesks;
-    m.privateServer = std::make_unique<RoomServer>(m.context, RoomServer::Kind::Private, kPrivateRoomId, privateSpec,
-                                                   config_.privateRoomPort);
+    RoomSettings privateSettings;
+    privateSettings.desks = config_.privateDesks;
+    m.privateServer = std::make_unique<RoomServer>(m.context, RoomServer::Kind::Private, kPrivateRoomId,
+                                                   privateSettings, config_.privateRoomPort);
     bool ok = m.platform->listen(error);
     for (auto& r : m.rooms) {
         ok = ok && r->listen(error);

@@ -73,7 +73,7 @@ bool parseUnsigned(std::string_view text, std::int64_t maximum, std::int64_t& ou
     return true;
 }
 
-bool parseRoom(std::string_view entry, RoomSpec& out)
+bool parseRoom(std::string_view entry, RoomSettings& out)
 {
     std::string_view fields[5];
     std::size_t count = 0;
@@ -131,23 +131,23 @@ std::string ServerConfig::publicHost() const
     return bindAddress;
 }
 
-std::vector<RoomSpec> ServerConfig::defaultRooms()
+std::vector<RoomSettings> ServerConfig::defaultRooms()
 {
-    return {RoomSpec{0, 0, 1, 16, {}}, RoomSpec{1000, 0, 10, 16, {}}, RoomSpec{20000, 0, 100, 16, {}}};
+    return {RoomSettings{0, 0, 1, 16, {}}, RoomSettings{1000, 0, 10, 16, {}}, RoomSettings{20000, 0, 100, 16, {}}};
 }
 
-bool ServerConfig::parseRooms(const std::string& text, std::vector<RoomSpec>& out)
+bool ServerConfig::parseRooms(const std::string& text, std::vector<RoomSettings>& out)
 {
-    std::vector<RoomSpec> rooms;
+    std::vector<RoomSettings> rooms;
     std::string_view rest(text);
     while (!rest.empty()) {
         const std::size_t semi = rest.find(';');
         const std::string_view entry = rest.substr(0, semi);
-        RoomSpec spec;
-        if (!parseRoom(entry, spec)) {
+        RoomSettings room;
+        if (!parseRoom(entry, room)) {
             return false;
         }
-        rooms.push_back(spec);
+        rooms.push_back(room);
         if (semi == std::string_view::npos) {
             break;
         }

@@ -24,7 +24,7 @@ namespace velmora::server {
 
 // One ordinary room server: its money limits, the base that turns a round's hu into coins, its desks, and an
 // optional room password (checked by the platform's room password check; plain text in the settings).
-struct RoomSpec
+struct RoomSettings
 {
     std::uint32_t minMoney = 0; // coins needed to enter; 0 = none
     std::uint32_t maxMoney = 0; // most coins allowed to enter; 0 = none
@@ -32,7 +32,7 @@ struct RoomSpec
     int desks = 16;             // 1 to 255
     std::string password;       // empty = none
 
-    bool operator==(const RoomSpec&) const = default;
+    bool operator==(const RoomSettings&) const = default;
 };
 
 struct ServerConfig
@@ -57,7 +57,7 @@ struct ServerConfig
     std::int32_t clientFixed = 0;
 
     // ---- Rooms and private rooms ----
-    std::vector<RoomSpec> rooms;
+    std::vector<RoomSettings> rooms;
     int privateDesks = 64;               // private rooms open at once, 1 to 255
     int privateRounds[2] = {8, 16};      // rounds of the create dialog's option 1 and 2
     int roomCardCost[2] = {1, 2};        // room cards the owner pays for option 1 and 2, at the first round
@@ -92,9 +92,9 @@ struct ServerConfig
     static ServerConfig forTests();
 
     // The default rooms: a free room, and two with money limits.
-    static std::vector<RoomSpec> defaultRooms();
+    static std::vector<RoomSettings> defaultRooms();
     // Parses "min,max,base,desks[,password]" entries separated by ";". Nothing when any entry is invalid.
-    static bool parseRooms(const std::string& text, std::vector<RoomSpec>& out);
+    static bool parseRooms(const std::string& text, std::vector<RoomSettings>& out);
 };
 
 // The names of the server's own settings: file key and environment variable.

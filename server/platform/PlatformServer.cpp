@@ -464,7 +464,7 @@ void PlatformServer::roomPassword(Session& s, ClientLink& link, const std::uint8
         if (r->roomId() != request.uRoomID) {
             continue;
         }
-        const std::string& password = r->spec().password;
+        const std::string& password = r->settings().password;
         const bool right = password.empty() || sameSecret(digest, QM::MD5_CTX::MD5String(password));
         answer.bRight = right ? 1 : 0;
         if (right) {

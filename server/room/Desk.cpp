@@ -462,7 +462,7 @@ void Desk::endRound()
     }
     const G::RoundResult& result = *match_->lastResult();
     PrivateRoom* room = privateRoom();
-    const RoomSpec& spec = room_.spec();
+    const RoomSettings& settings = room_.settings();
     for (std::uint8_t seat = 0; seat < 4; ++seat) {
         RoomUser* u = userOf(seat);
         if (u == nullptr) {
@@ -470,7 +470,7 @@ void Desk::endRound()
         }
         RoundOutcome o;
         o.pointsDelta = result.scores[seat];
-        o.moneyDelta = room != nullptr ? 0 : result.scores[seat] * spec.base;
+        o.moneyDelta = room != nullptr ? 0 : result.scores[seat] * settings.base;
         o.draw = result.drawn;
         o.win = !result.drawn && result.win.seat == seat;
         o.loss = !result.drawn && !o.win;

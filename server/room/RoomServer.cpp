@@ -59,14 +59,14 @@ QM::tagUserInfoStruct recordOf(const Account& a, std::uint32_t ipv4)
 
 } // namespace
 
-RoomServer::RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSpec spec, int port)
-    : context_(context), kind_(kind), roomId_(roomId), spec_(std::move(spec)), wantedPort_(port),
+RoomServer::RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSettings settings, int port)
+    : context_(context), kind_(kind), roomId_(roomId), settings_(std::move(settings)), wantedPort_(port),
       name_(kind == Kind::Private ? std::string("private room") : "room " + std::to_string(roomId)),
       service_(context.io, context.timers, *this, CheckRule::Room,
                TcpService::Keys{context.config.handshakeKey, context.config.checkDivisor}, name_, context.nextSeed()),
       nextRobotId_(limits::kFirstRobotUserId + static_cast<std::int32_t>(roomId % 100) * 1000000)
 {
-    const int desks = kind == Kind::Private ? context.config.privateDesks : spec_.desks;
+    const int desks = kind == Kind::Private ? context.config.privateDesks : settings_.desks;
     for (int i = 0; i < desks && i < limits::kMaxDesks; ++i) {
         desks_.push_back(std::make_unique<Desk>(*this, static_cast<std::uint8_t>(i)));
     }
@@ -103,19 +103,19 @@ QM::tagComRoomInfo RoomServer::record() const
     r.deskCount = static_cast<std::uint32_t>(desks_.size());
     r.serverPort = service_.port();
     QM::setRecordText(r.serverAddress, context_.config.publicHost());
-    r.minMoney = spec_.minMoney;
-    r.maxMoney = spec_.maxMoney;
+    r.minMoney = settings_.minMoney;
+    r.maxMoney = settings_.maxMoney;
     // Byte 234 of the record marks a room with a password (the room list then asks for it).
-    r.reserved3[234 - offsetof(QM::tagComRoomInfo, reserved3)] = spec_.password.empty() ? 0 : 1;
+    r.reserved3[234 - offsetof(QM::tagComRoomInfo, reserved3)] = settings_.password.empty() ? 0 : 1;
     return r;
 }
 
 bool RoomServer::moneyAllowed(std::int64_t money) const
 {
-    if (money < static_cast<std::int64_t>(spec_.minMoney)) {
+    if (money < static_cast<std::int64_t>(settings_.minMoney)) {
         return false;
     }
-    return spec_.maxMoney == 0 || money <= static_cast<std::int64_t>(spec_.maxMoney);
+    return settings_.maxMoney == 0 || money <= static_cast<std::int64_t>(settings_.maxMoney);
 }
 
 RoomUser* RoomServer::user(std::int32_t id)
@@ -260,7 +260,7 @@ RoomUser& RoomServer::makeRobot()
     r.id = id;
     r.robot = true;
     r.record.userId = id;
-    r.record.money = static_cast<std::int64_t>(spec_.minMoney) + 100000;
+    r.record.money = static_cast<std::int64_t>(settings_.minMoney) + 100000;
     r.record.deskNo = QM::kInvalidDeskNo;
     r.record.deskStation = QM::kInvalidDeskStation;
     r.record.userState = QM::USER_STATE_STAND;
@@ -511,7 +511,7 @@ void RoomServer::loginChecked(ClientLink& link, std::int32_t accountId, const Pa
         return;
     }
     // A room with a password admits whoever passed the platform's password check for it.
-    if (!spec_.password.empty() && !context_.users.granted(account->id, roomId_)) {
+    if (!settings_.password.empty() && !context_.users.granted(account->id, roomId_)) {
         refuseLogin(link, kLoginWrongPassword);
         return;
     }

@@ -46,7 +46,7 @@ public:
         Private,
     };
 
-    RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSpec spec, int port);
+    RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSettings settings, int port);
     ~RoomServer() override;
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
@@ -58,7 +58,7 @@ public:
     Kind kind() const { return kind_; }
     bool isPrivate() const { return kind_ == Kind::Private; }
     std::uint32_t roomId() const { return roomId_; }
-    const RoomSpec& spec() const { return spec_; }
+    const RoomSettings& settings() const { return settings_; }
     int port() const { return service_.port(); }
     std::size_t userCount() const { return users_.size(); }
     std::size_t deskCount() const { return desks_.size(); }
@@ -119,7 +119,7 @@ private:
     ServerContext& context_;
     Kind kind_;
     std::uint32_t roomId_;
-    RoomSpec spec_;
+    RoomSettings settings_;
     int wantedPort_;
     std::string name_;
     TcpService service_;

@@ -54,13 +54,13 @@ struct World
         store.open(":memory:", "", error);
         store.createAccount("fuzzer", kDigest, 0, 100000, 10, userId);
         room = std::make_unique<RoomServer>(context, RoomServer::Kind::Ordinary, 1, config.rooms[0], 0);
-        privateRoom = std::make_unique<RoomServer>(context, RoomServer::Kind::Private, 100, RoomSpec{}, 0);
+        privateRoom = std::make_unique<RoomServer>(context, RoomServer::Kind::Private, 100, RoomSettings{}, 0);
     }
 
     static ServerConfig makeConfig()
     {
         ServerConfig c = ServerConfig::forTests();
-        c.rooms = {RoomSpec{0, 0, 1, 4, {}}};
+        c.rooms = {RoomSettings{0, 0, 1, 4, {}}};
         c.privateDesks = 2;
         c.playTimeout = std::chrono::milliseconds(1000);
         c.claimTimeout = std::chrono::milliseconds(1000);

@@ -23,7 +23,7 @@ class RoomsText : public ::testing::TestWithParam<RoomsCase>
 
 TEST_P(RoomsText, ParsesOnlyWholeValidLists)
 {
-    std::vector<RoomSpec> rooms = ServerConfig::defaultRooms();
+    std::vector<RoomSettings> rooms = ServerConfig::defaultRooms();
     EXPECT_EQ(ServerConfig::parseRooms(GetParam().text, rooms), GetParam().valid);
     if (!GetParam().valid) {
         EXPECT_EQ(rooms, ServerConfig::defaultRooms()) << "a refused list leaves the rooms as they were";
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RoomsText, FieldsLandInTheirPlaces)
 {
-    std::vector<RoomSpec> rooms;
+    std::vector<RoomSettings> rooms;
     ASSERT_TRUE(ServerConfig::parseRooms("500,900,5,2,door", rooms));
     ASSERT_EQ(rooms.size(), 1u);
     EXPECT_EQ(rooms[0].minMoney, 500u);

@@ -331,7 +331,7 @@ TEST_F(PlatformServerTest, TheLoginAndRoomRecordsCarryTheirFieldsAtTheClientsOff
 class ManyRoomsTest : public PlatformServerTest
 {
 protected:
-    void configure(ServerConfig& c) override { c.rooms.assign(20, RoomSpec{0, 0, 1, 1, {}}); }
+    void configure(ServerConfig& c) override { c.rooms.assign(20, RoomSettings{0, 0, 1, 1, {}}); }
 };
 
 TEST_F(ManyRoomsTest, ARoomListLongerThanAPacketComesInPacketsAndOnlyTheLastHasTheFlag)
