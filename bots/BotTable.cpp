@@ -1,7 +1,7 @@
 #include "bots/BotTable.h"
 
 #include "bots/BotStrategy.h"
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/FrameLoop.h"
 #include "games/quillmar/WireRecord.h"
 #include "room/QMRoomLogic.h"

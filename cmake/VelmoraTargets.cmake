@@ -113,7 +113,7 @@ function(velmora_add_umbrella_library)
     install(TARGETS velmora ${libs} ${helpers} EXPORT VelmoraTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    foreach(dir IN ITEMS engine network common platform room games lobby host)
+    foreach(dir IN ITEMS base engine network common platform room games lobby host)
         if(EXISTS "${PROJECT_SOURCE_DIR}/${dir}")
             install(DIRECTORY "${PROJECT_SOURCE_DIR}/${dir}/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velmora/${dir}
                 FILES_MATCHING PATTERN "*.h")

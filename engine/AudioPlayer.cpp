@@ -1,6 +1,6 @@
 #include "engine/AudioPlayer.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/AudioHeadless.h"
 #include "engine/AudioSdl.h"
 #include "engine/FileUtils.h"

@@ -1,6 +1,6 @@
 #include "engine/AudioSdl.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/ServiceLimits.h"
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/ActionManager.h"
 #include "engine/AnimatedSprite.h"
 #include "engine/Animation.h"

@@ -1,6 +1,6 @@
 #include "engine/HttpClient.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/AtomicFile.h"
 #include "engine/ServiceLimits.h"
 

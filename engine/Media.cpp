@@ -8,7 +8,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/FileUtils.h"
 #include "engine/Utf8.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/Action.h"
 #include "engine/ActionManager.h"
 #include "engine/Director.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/Director.h"
 #include "engine/DrawList.h"
 #include "engine/FileUtils.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/AnimatedSprite.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"

@@ -2,7 +2,7 @@
 
 #include <rapidjson/document.h>
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/TextureCache.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/FileUtils.h"
 
 namespace engine {

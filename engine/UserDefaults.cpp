@@ -1,6 +1,6 @@
 #include "engine/UserDefaults.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/AtomicFile.h"
 #include "engine/FileUtils.h"
 #include "engine/ServiceLimits.h"

@@ -1,6 +1,6 @@
 #include "network/QMSocket.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "network/QMNetLimits.h"
 #include "network/strError.h"
 

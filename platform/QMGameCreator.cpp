@@ -1,6 +1,6 @@
 #include "platform/QMGameCreator.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "platform/QMGamesInfoModule.h"
 
 #include <algorithm>

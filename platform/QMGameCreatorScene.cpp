@@ -2,7 +2,7 @@
 // registry itself (velmora_platform_scene) so that the session and its tables build and run without the scene graph.
 #include "platform/QMGameCreator.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 
 #include "engine/Director.h"
 #include "engine/Node.h"

@@ -1,9 +1,9 @@
 #include "platform/QMPlatformLogic.h"
 
-#include "common/PlatformConfig.h"
-#include "common/QMConverCode.h"
-#include "common/QMLog.h"
-#include "common/QMSettings.h"
+#include "common/config/PlatformConfig.h"
+#include "common/util/QMConverCode.h"
+#include "base/QMLog.h"
+#include "common/config/QMSettings.h"
 #include "network/QMSocketMessage.h"
 #include "network/QMSocketProtocolData.h"
 #include "platform/QMGameCreator.h"

@@ -1,6 +1,6 @@
 #include "platform/QMPlatformLogicBase.h"
 
-#include "common/QMConverCode.h"
+#include "common/util/QMConverCode.h"
 #include "platform/QMPlatformLogic.h"
 
 namespace QM {

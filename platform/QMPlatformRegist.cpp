@@ -1,7 +1,7 @@
 #include "platform/QMPlatformRegist.h"
 
-#include "common/Operator.h"
-#include "common/QMConverCode.h"
+#include "common/bridge/Operator.h"
+#include "common/util/QMConverCode.h"
 #include "platform/QMGameCreator.h"
 #include "platform/QMPlatformLogic.h"
 

@@ -1,6 +1,6 @@
 #include "platform/QMRoomSessionLink.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 
 namespace QM {
 

@@ -1,7 +1,7 @@
 #include "room/QMGameLogicBase.h"
 
-#include "common/QMConverCode.h"
-#include "common/QMLog.h"
+#include "common/util/QMConverCode.h"
+#include "base/QMLog.h"
 #include "platform/QMUserInfoModule.h"
 #include "room/QMRoomLogic.h"
 

@@ -21,7 +21,7 @@
 // Thread safety: UI thread only. Lifetime: made by the game's table logic for its table screen (the owner, which
 // outlives it); registered as game observer from construction to destruction (or stop()).
 
-#include "common/AppLifecycle.h"
+#include "common/config/AppLifecycle.h"
 #include "platform/QMGameTableUsersData.h"
 #include "platform/QMLogicBase.h"
 #include "room/IGameMessageDelegate.h"

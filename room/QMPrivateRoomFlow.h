@@ -31,7 +31,7 @@
 // Thread safety: UI thread only. Lifetime: owned by its screen; inert until start(), silent after stop(); the
 // destructor takes it out of the web API sender's observers and the room logic out of the sessions'.
 
-#include "common/QMHttpDelegate.h"
+#include "common/http/QMHttpDelegate.h"
 #include "platform/QMComRecords.h"
 #include "room/IQMPrivateRoomFlow.h"
 #include "room/IQMRoomLogicBase.h"

@@ -1,6 +1,6 @@
 #include "room/QMRoomDeskLogic.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "room/QMRoomLogic.h"
 #include "room/QMRoomLogicBase.h"
 

@@ -1,7 +1,7 @@
 #include "room/QMRoomLogic.h"
 
-#include "common/PlatformConfig.h"
-#include "common/QMLog.h"
+#include "common/config/PlatformConfig.h"
+#include "base/QMLog.h"
 #include "network/QMSocket.h"
 #include "network/QMSocketMessage.h"
 #include "network/QMSocketProtocolData.h"

@@ -1,7 +1,7 @@
 #include "room/QMRoomLogicBase.h"
 
-#include "common/MD5_CTX.h"
-#include "common/QMLog.h"
+#include "common/util/MD5_CTX.h"
+#include "base/QMLog.h"
 #include "platform/QMPlatformLogic.h"
 #include "platform/QMRoomInfoModule.h"
 #include "platform/QMUserInfoModule.h"

@@ -1,6 +1,6 @@
 #include "server/VelmoraServer.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "server/core/PasswordWorker.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerLimits.h"

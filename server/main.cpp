@@ -6,8 +6,8 @@
 // Exit codes: 0 stopped by a signal after a clean run; 1 the server could not start (a port in use, the database);
 // 2 a bad command line.
 
-#include "common/QMLog.h"
-#include "common/QMSettings.h"
+#include "base/QMLog.h"
+#include "common/config/QMSettings.h"
 #include "server/VelmoraServer.h"
 #include "server/core/ServerConfig.h"
 

@@ -1,6 +1,6 @@
 #include "games/quillmar/GameLogic.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "games/quillmar/GameTableLogic.h"
 
-#include "common/QMConverCode.h"
-#include "common/QMLog.h"
+#include "common/util/QMConverCode.h"
+#include "base/QMLog.h"
 #include "engine/UserDefaults.h"
 #include "games/quillmar/MessageBounds.h"
 #include "room/QMRoomLogic.h"

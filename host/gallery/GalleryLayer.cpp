@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "common/GamePromptLayer.h"
-#include "common/LoadingLayer.h"
-#include "common/QMUiColors.h"
-#include "common/QMUiSound.h"
-#include "common/UserHead.h"
+#include "common/ui/GamePromptLayer.h"
+#include "common/ui/LoadingLayer.h"
+#include "common/ui/QMUiColors.h"
+#include "common/ui/QMUiSound.h"
+#include "common/ui/UserHead.h"
 #include "engine/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "common/QMEditBox.h"
-#include "common/QMLayer.h"
+#include "common/ui/QMEditBox.h"
+#include "common/ui/QMLayer.h"
 #include "engine/Sprite.h"
 #include "engine/ui/PageView.h"
 #include "engine/ui/Text.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "common/LoadingLayer.h"
+#include "common/ui/LoadingLayer.h"
 #include "engine/Director.h"
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"

@@ -1,7 +1,7 @@
 #include "server/core/ServerConfig.h"
 
-#include "common/QMLog.h"
-#include "common/QMSettings.h"
+#include "base/QMLog.h"
+#include "common/config/QMSettings.h"
 #include "server/core/ServerLimits.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "server/core/TextCodec.h"
 
-#include "common/QMConverCode.h"
+#include "common/util/QMConverCode.h"
 
 #include <cstring>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "server/db/Database.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,6 +1,6 @@
 #include "server/db/ServerStore.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "server/core/ServerLimits.h"
 
 #include <ctime>

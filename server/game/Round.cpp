@@ -9,7 +9,7 @@
 
 #include "server/game/Round.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 
 #include <algorithm>
 #include <cassert>

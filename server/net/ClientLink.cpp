@@ -1,6 +1,6 @@
 #include "server/net/ClientLink.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "network/QMNetLimits.h"
 #include "server/core/ServerLimits.h"
 

@@ -1,6 +1,6 @@
 #include "server/net/TcpService.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "server/core/ServerLimits.h"
 #include "server/net/TcpLink.h"
 

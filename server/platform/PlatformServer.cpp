@@ -1,8 +1,8 @@
 #include "server/platform/PlatformServer.h"
 
-#include "common/AppConfig.h"
-#include "common/MD5_CTX.h"
-#include "common/QMLog.h"
+#include "common/config/AppConfig.h"
+#include "common/util/MD5_CTX.h"
+#include "base/QMLog.h"
 #include "platform/QMPlatformMessages.h"
 #include "room/QMRoomMessages.h"
 #include "server/core/PasswordHash.h"

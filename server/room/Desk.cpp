@@ -1,6 +1,6 @@
 #include "server/room/Desk.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "games/quillmar/GameMessage.h"
 #include "room/QMRoomMessages.h"
 #include "server/db/ServerStore.h"

@@ -1,7 +1,7 @@
 #include "server/room/RoomServer.h"
 
-#include "common/AppConfig.h"
-#include "common/QMLog.h"
+#include "common/config/AppConfig.h"
+#include "base/QMLog.h"
 #include "games/quillmar/GameMessage.h"
 #include "room/QMRoomMessages.h"
 #include "server/core/ServerLimits.h"

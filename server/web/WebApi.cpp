@@ -1,8 +1,8 @@
 #include "server/web/WebApi.h"
 
-#include "common/AppConfig.h"
-#include "common/QMConverCode.h"
-#include "common/QMLog.h"
+#include "common/config/AppConfig.h"
+#include "common/util/QMConverCode.h"
+#include "base/QMLog.h"
 #include "server/db/ServerStore.h"
 #include "server/room/PrivateRoomRegistry.h"
 #include "server/room/RoomServer.h"

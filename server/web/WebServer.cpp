@@ -1,6 +1,6 @@
 #include "server/web/WebServer.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "server/core/ServerLimits.h"
 #include "server/web/WebApi.h"
 

@@ -4,7 +4,7 @@
 
 #include "tests/e2e/BotProcess.h"
 
-#include "common/QMSettings.h"
+#include "common/config/QMSettings.h"
 #include "server/VelmoraServer.h"
 #include "server/core/ServerConfig.h"
 #include "tests/support/LogCapture.h"

@@ -1,8 +1,8 @@
 #include "engine/AudioPlayer.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/AudioHeadless.h"
-#include "tests/engine/AudioTestFiles.h"
+#include "tests/support/AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 

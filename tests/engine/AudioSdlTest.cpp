@@ -1,7 +1,7 @@
 #include "engine/AudioSdl.h"
 
 #include "engine/AudioPlayer.h"
-#include "tests/engine/AudioTestFiles.h"
+#include "tests/support/AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 

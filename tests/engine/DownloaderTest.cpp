@@ -1,7 +1,7 @@
 #include "engine/Downloader.h"
 
-#include "tests/engine/LocalHttpServer.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/SceneTestSupport.h"
 #include "engine/AnimatedSprite.h"
 #include "engine/ClippingNode.h"
 #include "engine/Director.h"

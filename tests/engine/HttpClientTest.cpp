@@ -1,8 +1,8 @@
 #include "engine/HttpClient.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/ServiceLimits.h"
-#include "tests/engine/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "engine/ProtectedStorage.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/FileSecretStore.h"
 #include "engine/UserDefaults.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

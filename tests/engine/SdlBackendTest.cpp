@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/SceneTestSupport.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Label.h"

@@ -1,7 +1,7 @@
 #include "engine/UserDefaults.h"
 
 #include "engine/FileUtils.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

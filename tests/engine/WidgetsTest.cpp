@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/SceneTestSupport.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/SpriteFrameCache.h"

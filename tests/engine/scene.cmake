@@ -13,18 +13,16 @@ if(TARGET velmora_engine_sdl)
 endif()
 
 # The gallery draws its screen headless into a PNG (no display needed) and exits 0.
-if(TARGET velmora-gallery)
-    add_test(NAME Gallery.WritesAScreenshotWithoutADisplay
-        COMMAND velmora-gallery --screenshot "${CMAKE_CURRENT_BINARY_DIR}/gallery-screenshot.png")
-    set_tests_properties(Gallery.WritesAScreenshotWithoutADisplay PROPERTIES LABELS unit TIMEOUT 120)
-    add_test(NAME Gallery.ShowsTheLoadingOverlayInAScreenshot
-        COMMAND velmora-gallery --screenshot "${CMAKE_CURRENT_BINARY_DIR}/gallery-loading.png" --show loading)
-    set_tests_properties(Gallery.ShowsTheLoadingOverlayInAScreenshot PROPERTIES LABELS unit TIMEOUT 120)
-    add_test(NAME Gallery.RefusesAnUnknownOption COMMAND velmora-gallery --no-such-option)
-    set_tests_properties(Gallery.RefusesAnUnknownOption PROPERTIES LABELS unit WILL_FAIL TRUE)
-    # The window path without a display ends at once with a reason (exit status 3), never hangs or crashes.
-    add_test(NAME Gallery.WindowWithoutADisplayFailsClearly COMMAND velmora-gallery)
-    set_tests_properties(Gallery.WindowWithoutADisplayFailsClearly PROPERTIES LABELS unit TIMEOUT 60
-        ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER="
-        PASS_REGULAR_EXPRESSION "cannot open a window|has no window backend")
-endif()
+add_test(NAME Gallery.WritesAScreenshotWithoutADisplay
+    COMMAND velmora-gallery --screenshot "${CMAKE_CURRENT_BINARY_DIR}/gallery-screenshot.png")
+set_tests_properties(Gallery.WritesAScreenshotWithoutADisplay PROPERTIES LABELS unit TIMEOUT 120)
+add_test(NAME Gallery.ShowsTheLoadingOverlayInAScreenshot
+    COMMAND velmora-gallery --screenshot "${CMAKE_CURRENT_BINARY_DIR}/gallery-loading.png" --show loading)
+set_tests_properties(Gallery.ShowsTheLoadingOverlayInAScreenshot PROPERTIES LABELS unit TIMEOUT 120)
+add_test(NAME Gallery.RefusesAnUnknownOption COMMAND velmora-gallery --no-such-option)
+set_tests_properties(Gallery.RefusesAnUnknownOption PROPERTIES LABELS unit WILL_FAIL TRUE)
+# The window path without a display ends at once with a reason (exit status 3), never hangs or crashes.
+add_test(NAME Gallery.WindowWithoutADisplayFailsClearly COMMAND velmora-gallery)
+set_tests_properties(Gallery.WindowWithoutADisplayFailsClearly PROPERTIES LABELS unit TIMEOUT 60
+    ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER="
+    PASS_REGULAR_EXPRESSION "cannot open a window|has no window backend")

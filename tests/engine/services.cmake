@@ -9,7 +9,7 @@ endif()
 
 # Threads meet here: the HTTP worker, the test's web server, the UI thread that runs frames.
 velmora_test_suite(velmora_engine_http_tests
-    SOURCES HttpClientTest.cpp DownloaderTest.cpp LocalHttpServer.cpp
+    SOURCES HttpClientTest.cpp DownloaderTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/LocalHttpServer.cpp
     DEPS velmora_engine_http PkgConfig::VELMORA_TEST_HTTPLIB
     TSAN)
 

@@ -1,8 +1,8 @@
 // Texts from peers (GBK fields of the wire, chat texts of other players, web answers) reach the converters, the
 // URL decoder, the chat cutter and the validators: none may crash, hang or leak on any bytes, and the round trips
 // that the callers rely on must hold.
-#include "common/QMConverCode.h"
-#include "common/Tools.h"
+#include "common/util/QMConverCode.h"
+#include "common/util/Tools.h"
 
 #include <cstddef>
 #include <cstdint>

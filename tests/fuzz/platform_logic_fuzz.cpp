@@ -14,7 +14,7 @@
 // count and the check code change only on a message of the right pair and size; the observers only see terminated
 // texts.
 
-#include "common/PlatformConfig.h"
+#include "common/config/PlatformConfig.h"
 #include "network/QMSocketMessage.h"
 #include "network/QMSocketProtocolData.h"
 #include "platform/QMGameCreator.h"

@@ -3,7 +3,7 @@
 // sanitizers' checks, the invariants the screens rely on are checked: columns hold only real cards, at most four,
 // leading; option and bi counts stay within their arrays.
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "games/quillmar/GameLogic.h"
 #include "games/quillmar/GameMessage.h"
 #include "games/quillmar/GameStation.h"

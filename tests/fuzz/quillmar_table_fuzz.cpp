@@ -16,7 +16,7 @@
 // handed over lies within its array; after each step the table's counts stay within their arrays, the flat hand lists
 // hold exactly their counts, and the columns hold exactly the real cards of the lists.
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "games/quillmar/EmptyGameTableUI.h"
 #include "games/quillmar/GameTableLogic.h"
 #include "platform/QMPlatformLogic.h"

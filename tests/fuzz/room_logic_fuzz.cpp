@@ -20,7 +20,7 @@
 #include "room/QMRoomLogic.h"
 #include "room/QMRoomLogicBase.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "network/QMSocketMessage.h"
 
 #include <cstddef>

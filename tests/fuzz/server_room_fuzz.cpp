@@ -6,7 +6,7 @@
 // selector value sends a wrong one). The first byte chooses whether the script logs in first with a known account
 // and whether the rest of the input is fed raw, as arbitrary framed bytes. Between messages the server's manual clock
 // moves on, so robots fill the desk, time-outs fire and rounds are played.
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "room/QMRoomMessages.h"
 #include "server/core/PasswordWorker.h"
 #include "server/core/ServerConfig.h"

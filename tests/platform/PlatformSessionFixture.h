@@ -12,7 +12,7 @@
 #include "platform/QMGamesInfoModule.h"
 #include "platform/QMPlatformLogic.h"
 #include "platform/QMRoomInfoModule.h"
-#include "tests/common/SettingsEnvironment.h"
+#include "tests/support/SettingsEnvironment.h"
 #include "tests/support/FrameStepper.h"
 #include "tests/support/ScriptedPeer.h"
 

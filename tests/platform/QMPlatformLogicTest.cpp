@@ -6,7 +6,7 @@
 #include "tests/platform/PlatformSessionFixture.h"
 #include "tests/support/LogCapture.h"
 
-#include "common/PlatformConfig.h"
+#include "common/config/PlatformConfig.h"
 
 #include <gtest/gtest.h>
 

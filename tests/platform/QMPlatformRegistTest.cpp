@@ -1,6 +1,6 @@
 #include "platform/QMPlatformRegist.h"
 
-#include "common/Market.h"
+#include "common/bridge/Market.h"
 #include "tests/platform/PlatformSessionFixture.h"
 
 #include <gtest/gtest.h>

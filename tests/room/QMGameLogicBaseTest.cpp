@@ -1,7 +1,7 @@
 #include "room/QMGameLogicBase.h"
 
-#include "common/AppLifecycle.h"
-#include "common/QMConverCode.h"
+#include "common/config/AppLifecycle.h"
+#include "common/util/QMConverCode.h"
 #include "tests/room/RoomTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "room/QMPrivateRoomFlow.h"
 
-#include "common/QMHttpRequest.h"
+#include "common/http/QMHttpRequest.h"
 #include "engine/HttpClient.h"
 #include "engine/UserDefaults.h"
 #include "platform/QMGameCreator.h"
-#include "tests/engine/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/room/RoomTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "room/QMRoomLogicBase.h"
 
-#include "common/MD5_CTX.h"
+#include "common/util/MD5_CTX.h"
 #include "platform/QMPlatformRoomList.h"
 #include "room/QMRoomDeskLogic.h"
 #include "tests/room/RoomTestSupport.h"

@@ -8,14 +8,14 @@
 // Sync: RoomSessionTest::deliver() sends a message and then a marker that a selector takes; once the marker has been
 // dispatched, everything sent before it has been handled (one connection, one order; tests/support/RoomPeerSupport.h).
 
-#include "common/PlatformConfig.h"
+#include "common/config/PlatformConfig.h"
 #include "engine/Configuration.h"
 #include "network/QMSocketProtocolData.h"
 #include "platform/QMPlatformLogic.h"
 #include "platform/QMRoomInfoModule.h"
 #include "platform/QMUserInfoModule.h"
 #include "room/QMRoomLogic.h"
-#include "tests/common/SettingsEnvironment.h"
+#include "tests/support/SettingsEnvironment.h"
 #include "tests/support/FrameStepper.h"
 #include "tests/support/RoomPeerSupport.h"
 #include "tests/support/ScriptedPeer.h"

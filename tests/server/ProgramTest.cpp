@@ -1,7 +1,7 @@
 // The program velmora-server as scripts use it: options, the ports file, exit codes and the stop signals.
 #include "server/VelmoraServer.h"
 
-#include "common/QMSettings.h"
+#include "common/config/QMSettings.h"
 #include "tests/server/support/ServerTestClient.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 //
 // Thread safety: lines may arrive from any thread (socket readers log); lines() and contains() copy under a lock.
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 
 #include <mutex>
 #include <string>

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 #include "engine/Media.h"
 
 namespace engine::sdl {

@@ -2,7 +2,7 @@
 
 #include "tests/games/quillmar/TableTestSupport.h"
 
-#include "common/QMLog.h"
+#include "base/QMLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "games/quillmar/GameTableLogic.h"
 
-#include "common/QMConverCode.h"
+#include "common/util/QMConverCode.h"
 #include "engine/UserDefaults.h"
 #include "tests/games/quillmar/TableTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "tests/games/quillmar/TableTestSupport.h"
 
-#include "common/AppLifecycle.h"
+#include "common/config/AppLifecycle.h"
 #include "engine/Configuration.h"
 
 #include <gtest/gtest.h>

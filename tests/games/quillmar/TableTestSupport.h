@@ -19,14 +19,14 @@
 
 #include "games/quillmar/GameTableLogic.h"
 
-#include "common/PlatformConfig.h"
+#include "common/config/PlatformConfig.h"
 #include "engine/Configuration.h"
 #include "network/QMSocketProtocolData.h"
 #include "platform/QMPlatformLogic.h"
 #include "platform/QMRoomInfoModule.h"
 #include "platform/QMUserInfoModule.h"
 #include "room/QMRoomLogic.h"
-#include "tests/common/SettingsEnvironment.h"
+#include "tests/support/SettingsEnvironment.h"
 #include "tests/support/FrameStepper.h"
 #include "tests/support/RoomPeerSupport.h"
 #include "tests/support/ScriptedPeer.h"

@@ -1,8 +1,5 @@
 # The table logic's suite: over loopback against a scripted room peer (the connection's reader thread meets the UI
 # thread, so it also runs under ThreadSanitizer).
-if(NOT TARGET velmora_quillmar_table)
-    return()
-endif()
 
 velmora_test_suite(velmora_quillmar_table_tests
     SOURCES GameTableLogicTest.cpp GameTableStationTest.cpp GameTableMovesTest.cpp GameTableRoomEventsTest.cpp GameTableEngineRoundTest.cpp

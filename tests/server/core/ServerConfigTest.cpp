@@ -1,6 +1,6 @@
 #include "server/core/ServerConfig.h"
 
-#include "common/QMSettings.h"
+#include "common/config/QMSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/server/support/ServerTestClient.h"
 
-#include "common/MD5_CTX.h"
+#include "common/util/MD5_CTX.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

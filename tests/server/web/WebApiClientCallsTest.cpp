@@ -1,7 +1,7 @@
 #include "server/web/WebApi.h"
 
-#include "common/PlatformConfig.h"
-#include "common/QMWebApi.h"
+#include "common/config/PlatformConfig.h"
+#include "common/http/QMWebApi.h"
 #include "room/QMPrivateRoomFlow.h"
 #include "tests/server/support/ServerFixture.h"
 

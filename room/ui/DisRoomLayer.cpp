@@ -1,0 +1,10 @@
+#include "room/ui/DisRoomLayer.h"
+
+namespace QM {
+
+engine::Ptr<DisRoomLayer> DisRoomLayer::create()
+{
+    return engine::makeInit<DisRoomLayer>();
+}
+
+} // namespace QM
