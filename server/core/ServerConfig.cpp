@@ -2,6 +2,7 @@
 
 #include "base/QMLog.h"
 #include "common/config/QMSettings.h"
+#include "platform/QMComRecords.h"
 #include "server/core/ServerLimits.h"
 
 #include <charconv>
@@ -103,8 +104,8 @@ bool parseRoom(std::string_view entry, RoomSettings& out)
     out.base = base;
     out.desks = static_cast<int>(desks);
     out.password = count == 5 ? std::string(fields[4]) : std::string();
-    // A password is compared as typed; printable ASCII only, at most 60 bytes (the client's password field).
-    if (out.password.size() > 60) {
+    // A password is compared as typed; printable ASCII only, at most the client's password field.
+    if (out.password.size() > limits::kMaxRoomPasswordBytes) {
         return false;
     }
     for (const char c : out.password) {
@@ -166,9 +167,9 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     ServerConfig c;
     const auto validHost = [](std::string_view host) { return QM::QMSettings::isValidHost(host); };
     c.bindAddress = s.getString(nameOf(settings::kBind), c.bindAddress, validHost);
-    // The room record carries the address in 86 bytes with its terminator; a client refuses a longer one.
+    // The room record carries the address with its terminator; a client refuses a longer one.
     c.advertiseHost = s.getString(nameOf(settings::kAdvertiseHost), "", [](std::string_view host) {
-        return QM::QMSettings::isValidHost(host) && host.size() <= 85;
+        return QM::QMSettings::isValidHost(host) && host.size() < sizeof(QM::tagComRoomInfo::serverAddress);
     });
     c.platformPort = s.platformPort();
     c.roomPort = port(s, settings::kRoomPort, c.roomPort);

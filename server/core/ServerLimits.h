@@ -54,6 +54,9 @@ inline constexpr std::int32_t kFirstUserId = 10000;
 inline constexpr int kPasswordThreads = 2;
 inline constexpr std::int32_t kFirstRobotUserId = 2000000000;
 
+// Bytes of an ordinary room's password in the settings: the client's room password field.
+inline constexpr std::size_t kMaxRoomPasswordBytes = 60;
+
 // ---- Private rooms -------------------------------------------------------------------------------------------------
 // Room numbers are six decimal digits.
 inline constexpr std::uint32_t kMinRoomNumber = 100000;

@@ -4,8 +4,8 @@
 //
 // Translation note for the protocol layer: every value here is the value the client's records carry on the wire
 // (card bytes, `tagOperateTypeEnum`, `HU_TYPE`, assistant ids under main id 180). The engine keeps its own copy on
-// purpose, so that it builds without the client's headers; the protocol layer translates 1:1 (a static_cast), and a
-// conformance test compares the two sets of constants value by value once both exist.
+// purpose, so that it builds without the client's headers; the protocol layer translates 1:1 (a static_cast), and
+// server/room/GameWire.cpp ties every value here to the client's with a static_assert.
 //
 // Thread safety: constants only.
 

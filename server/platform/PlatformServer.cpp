@@ -35,11 +35,6 @@ constexpr std::uint32_t kRegisterUnknownAgent = 4;
 // Handle code of people counts of game names (any but 0, which means rooms).
 constexpr std::uint32_t kHandleGamePeopleCount = 1;
 
-constexpr std::uint32_t key(std::uint32_t mainId, std::uint32_t assistantId)
-{
-    return mainId << 16 | (assistantId & 0xFFFF);
-}
-
 // Equal texts, in a time that does not depend on where they differ.
 bool sameSecret(std::string_view a, std::string_view b)
 {
@@ -99,6 +94,25 @@ void PlatformServer::stop()
     service_.stop();
 }
 
+const PlatformServer::Route* PlatformServer::route(std::uint32_t mainId, std::uint32_t assistantId)
+{
+    // Every message of the platform session, with the sizes of its record; a message that is not here is refused.
+    static constexpr Route kRoutes[] = {
+        {P::kMainRegister, P::kAssRegister, sizeof(QM::tagMSG_GP_SR_Register), false, &PlatformServer::onRegistration},
+        {P::kMainLogin, P::kAssLoginByName, sizeof(QM::MSG_GP_S_LoginByName), false, &PlatformServer::onLogin},
+        {P::kMainList, P::kAssListKind, 0, true, &PlatformServer::onGameList},
+        {P::kMainList, P::kAssListRoom, sizeof(QM::MSG_GP_S_GetRoomList), true, &PlatformServer::onRoomList},
+        {P::kMainList, P::kAssRoomPassword, sizeof(QM::MSG_GP_S_CheckRoomPasswd), true,
+         &PlatformServer::onRoomPassword},
+    };
+    for (const Route& r : kRoutes) {
+        if (r.mainId == mainId && r.assistantId == assistantId) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
 void PlatformServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& head, const std::uint8_t* body,
                                std::size_t size)
 {
@@ -106,40 +120,20 @@ void PlatformServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& he
     if (!s.link) {
         s.link = link.shared_from_this();
     }
-    switch (key(head.bMainID, head.bAssistantID)) {
-    case key(P::kMainRegister, P::kAssRegister):
-        registration(s, link, body, size);
-        return;
-    case key(P::kMainLogin, P::kAssLoginByName):
-        login(s, link, body, size);
-        return;
-    case key(P::kMainList, P::kAssListKind):
-        if (s.user == 0) {
-            link.refuse("a list request before the login");
-        } else if (size != 0) {
-            link.refuse("a game list request with a body");
-        } else {
-            gameList(link);
-        }
-        return;
-    case key(P::kMainList, P::kAssListRoom):
-        if (s.user == 0) {
-            link.refuse("a list request before the login");
-        } else {
-            roomList(link, body, size);
-        }
-        return;
-    case key(P::kMainList, P::kAssRoomPassword):
-        if (s.user == 0) {
-            link.refuse("a room password check before the login");
-        } else {
-            roomPassword(s, link, body, size);
-        }
-        return;
-    default:
+    const Route* r = route(head.bMainID, head.bAssistantID);
+    if (r == nullptr) {
         link.refuse("an unknown platform message");
         return;
     }
+    if (r->needsLogin && s.user == 0) {
+        link.refuse("a platform request before the login");
+        return;
+    }
+    if (size != r->size) {
+        link.refuse("a platform message of the wrong size");
+        return;
+    }
+    (this->*(r->handle))(s, link, body);
 }
 
 void PlatformServer::onClosed(ClientLink& link)
@@ -164,13 +158,9 @@ PlatformServer::Session* PlatformServer::liveSession(ClientLink& link)
     return it == sessions_.end() || !link.isOpen() ? nullptr : &it->second;
 }
 
-void PlatformServer::login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size)
+void PlatformServer::onLogin(Session& s, ClientLink& link, const std::uint8_t* body)
 {
     QM::MSG_GP_S_LoginByName request{};
-    if (size != sizeof request) {
-        link.refuse("a login of the wrong size");
-        return;
-    }
     if (s.user != 0) {
         link.refuse("a second login on one connection");
         return;
@@ -257,13 +247,9 @@ void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, cons
     sendNews(link);
 }
 
-void PlatformServer::registration(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size)
+void PlatformServer::onRegistration(Session& s, ClientLink& link, const std::uint8_t* body)
 {
     QM::tagMSG_GP_SR_Register request{};
-    if (size != sizeof request) {
-        link.refuse("a registration of the wrong size");
-        return;
-    }
     if (s.registering) {
         link.refuse("a registration while the last one is being made");
         return;
@@ -392,7 +378,7 @@ std::uint32_t PlatformServer::peopleInRooms() const
     return n;
 }
 
-void PlatformServer::gameList(ClientLink& link)
+void PlatformServer::onGameList(Session&, ClientLink& link, const std::uint8_t*)
 {
     QM::tagComKindInfo kind{};
     kind.uKindID = kGameKindId;
@@ -409,13 +395,9 @@ void PlatformServer::gameList(ClientLink& link)
     link.send(P::kMainList, P::kAssListPeopleCount, kHandleGamePeopleCount, &count, sizeof count);
 }
 
-void PlatformServer::roomList(ClientLink& link, const std::uint8_t* body, std::size_t size)
+void PlatformServer::onRoomList(Session&, ClientLink& link, const std::uint8_t* body)
 {
     QM::MSG_GP_S_GetRoomList request{};
-    if (size != sizeof request) {
-        link.refuse("a room list request of the wrong size");
-        return;
-    }
     std::memcpy(&request, body, sizeof request);
     std::vector<QM::tagComRoomInfo> rooms;
     if (request.uKindID == kGameKindId && request.uNameID == QM::AppConfig::kGameNameId) {
@@ -448,13 +430,9 @@ void PlatformServer::roomList(ClientLink& link, const std::uint8_t* body, std::s
     }
 }
 
-void PlatformServer::roomPassword(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size)
+void PlatformServer::onRoomPassword(Session& s, ClientLink& link, const std::uint8_t* body)
 {
     QM::MSG_GP_S_CheckRoomPasswd request{};
-    if (size != sizeof request) {
-        link.refuse("a room password check of the wrong size");
-        return;
-    }
     std::memcpy(&request, body, sizeof request);
     const std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
     ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);

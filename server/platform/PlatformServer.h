@@ -5,7 +5,8 @@
 // 3 name not allowed, 4 unknown agent), the game kind and name lists and the room list in packets whose last one
 // carries handle code 10, people counts, the online count, the system news and the room password check.
 //
-// Platform messages handled (client -> server), everything else is refused:
+// Platform messages handled (client -> server) are the routes of one table in PlatformServer.cpp (ids, body size,
+// whether a login is needed, handler); everything else is refused:
 //   99/0 registration (202)   100/1 login (440)   101/1 game list (0)   101/3 room list (8)   101/6 password (54)
 // The lists and the password check need a login.
 //
@@ -60,16 +61,30 @@ private:
         bool registering = false; // a registration's verifier is being made
     };
 
-    void login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
+    // One message of the platform session: its ids, its record's size, whether it needs a login, and its handler.
+    // The table of routes (route()) is the one list of the messages handled; every other message is refused.
+    struct Route
+    {
+        std::uint32_t mainId;
+        std::uint32_t assistantId;
+        std::size_t size;
+        bool needsLogin;
+        void (PlatformServer::*handle)(Session& s, ClientLink& link, const std::uint8_t* body);
+    };
+    static const Route* route(std::uint32_t mainId, std::uint32_t assistantId);
+
+    // ---- Handlers of the routes; `body` holds the route's size ----
+    void onLogin(Session& s, ClientLink& link, const std::uint8_t* body);
+    void onRegistration(Session& s, ClientLink& link, const std::uint8_t* body);
+    void onGameList(Session& s, ClientLink& link, const std::uint8_t* body);
+    void onRoomList(Session& s, ClientLink& link, const std::uint8_t* body);
+    void onRoomPassword(Session& s, ClientLink& link, const std::uint8_t* body);
+
     // The rest of a login once its password has been checked against `verifier`.
     void loginChecked(ClientLink& link, std::int32_t accountId, const std::string& digest,
                       const PasswordVerifier& verifier, bool right);
     // The session of a link that is still open, or null.
     Session* liveSession(ClientLink& link);
-    void registration(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
-    void gameList(ClientLink& link);
-    void roomList(ClientLink& link, const std::uint8_t* body, std::size_t size);
-    void roomPassword(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
     void sendNews(ClientLink& link);
     std::uint32_t peopleInRooms() const;
 

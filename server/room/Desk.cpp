@@ -15,6 +15,11 @@ namespace velmora::server {
 namespace M = QM::RoomMsg;
 namespace G = velmora::server::game;
 
+namespace {
+// Seats of a desk.
+constexpr std::uint8_t kSeats = G::kSeatCount;
+} // namespace
+
 Desk::Desk(RoomServer& room, std::uint8_t index) : room_(room), timers_(room.context().timers), index_(index) {}
 
 Desk::~Desk()
@@ -52,7 +57,7 @@ int Desk::occupied() const
 
 int Desk::firstFreeSeat() const
 {
-    for (int s = 0; s < 4; ++s) {
+    for (int s = 0; s < kSeats; ++s) {
         if (seats_[static_cast<std::size_t>(s)].user == 0) {
             return s;
         }
@@ -62,7 +67,7 @@ int Desk::firstFreeSeat() const
 
 bool Desk::hasHumans() const
 {
-    for (std::uint8_t s = 0; s < 4; ++s) {
+    for (std::uint8_t s = 0; s < kSeats; ++s) {
         const RoomUser* u = userOf(s);
         if (u != nullptr && !u->robot) {
             return true;
@@ -73,7 +78,7 @@ bool Desk::hasHumans() const
 
 bool Desk::hasConnectedHumans() const
 {
-    for (std::uint8_t s = 0; s < 4; ++s) {
+    for (std::uint8_t s = 0; s < kSeats; ++s) {
         const RoomUser* u = userOf(s);
         if (u != nullptr && !u->robot && u->connected()) {
             return true;
@@ -283,7 +288,7 @@ void Desk::robotsLeaveWhenAlone()
     if (privateRoomId_ != 0 || playing() || hasHumans()) {
         return;
     }
-    for (std::uint8_t seat = 0; seat < 4; ++seat) {
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
         RoomUser* u = userOf(seat);
         if (u == nullptr || !u->robot) {
             continue;
@@ -337,7 +342,7 @@ void Desk::begin()
         room_.context().store.spendRoomCards(room->owner, room->cardCost);
         room_.context().store.setPrivateRoomState(room->id, "playing");
     }
-    for (std::uint8_t seat = 0; seat < 4; ++seat) {
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
         if (RoomUser* u = userOf(seat)) {
             u->record.userState = u->away() ? QM::USER_STATE_CUT : QM::USER_STATE_PLAYING;
         }
@@ -386,7 +391,7 @@ void Desk::dispatch(const std::vector<G::Event>& events, int movedSeat)
 {
     for (const G::Event& e : events) {
         const WireMessage m = GameWire::encode(e);
-        for (std::uint8_t seat = 0; seat < 4; ++seat) {
+        for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
             if (!e.audience.includes(seat)) {
                 continue;
             }
@@ -412,7 +417,7 @@ void Desk::refreshTimers(int movedSeat)
         return;
     }
     const ServerConfig& config = room_.context().config;
-    for (std::uint8_t seat = 0; seat < 4; ++seat) {
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
         Seat& s = seats_[seat];
         const G::Question& q = round->question(seat);
         if (seat == movedSeat || !q.pending()) {
@@ -463,7 +468,7 @@ void Desk::endRound()
     const G::RoundResult& result = *match_->lastResult();
     PrivateRoom* room = privateRoom();
     const RoomSettings& settings = room_.settings();
-    for (std::uint8_t seat = 0; seat < 4; ++seat) {
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
         RoomUser* u = userOf(seat);
         if (u == nullptr) {
             continue;
@@ -499,7 +504,7 @@ void Desk::endRound()
         const int winSeat = result.drawn ? G::kNoWinnerSeat : result.win.seat;
         room_.context().store.addRoundRecord(room->id, match_->roundsPlayed(), winSeat, lastHuType_, result.scores);
     }
-    for (std::uint8_t seat = 0; seat < 4; ++seat) {
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
         seats_[seat].agreed = false;
         if (RoomUser* u = userOf(seat)) {
             u->record.userState = u->away() ? QM::USER_STATE_CUT : QM::USER_STATE_SIT;
@@ -511,7 +516,7 @@ void Desk::endRound()
     }
     if (room == nullptr) {
         // At an ordinary desk a player who dropped loses the seat with the round.
-        for (std::uint8_t seat = 0; seat < 4; ++seat) {
+        for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
             RoomUser* u = userOf(seat);
             if (u == nullptr || !u->away()) {
                 continue;
@@ -534,7 +539,7 @@ void Desk::endRound()
 
 void Desk::autoAgree()
 {
-    for (std::uint8_t seat = 0; seat < 4; ++seat) {
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
         RoomUser* u = userOf(seat);
         if (u == nullptr || seats_[seat].agreed || !robotPlays(seat)) {
             continue;
@@ -552,7 +557,7 @@ void Desk::autoAgree()
 void Desk::sendToSeats(std::uint32_t mainId, std::uint32_t assistantId, std::uint32_t handleCode,
                        const std::vector<std::uint8_t>& body, int exceptSeat)
 {
-    for (std::uint8_t seat = 0; seat < 4; ++seat) {
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
         if (seat == exceptSeat) {
             continue;
         }
@@ -666,7 +671,7 @@ void Desk::askDismiss(std::uint8_t seat, ClientLink& link)
     votes_ = {-1, -1, -1, -1};
     votes_[seat] = 1;
     sendToSeats(M::kMainGetRoom, M::kAssAskDismiss, seat, {});
-    for (std::uint8_t other = 0; other < 4; ++other) {
+    for (std::uint8_t other = 0; other < kSeats; ++other) {
         if (other != seat && robotPlays(other)) {
             votes_[other] = 1;
             sendToSeats(M::kMainGetRoom, M::kAssDismissVote, 0, {1, other});
@@ -712,7 +717,7 @@ void Desk::checkVote()
         return;
     }
     bool all = true;
-    for (std::uint8_t seat = 0; seat < 4; ++seat) {
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
         if (seats_[seat].user == 0) {
             continue;
         }
@@ -765,7 +770,7 @@ void Desk::release()
     timers_.cancel(&abandonTimer_);
     voting_ = false;
     const std::uint32_t id = privateRoomId_;
-    for (std::uint8_t seat = 0; seat < 4; ++seat) {
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
         RoomUser* u = userOf(seat);
         seats_[seat] = Seat{};
         if (u == nullptr) {

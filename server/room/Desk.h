@@ -117,7 +117,7 @@ private:
     RoomServer& room_;
     TimerQueue& timers_;
     std::uint8_t index_;
-    std::array<Seat, 4> seats_{};
+    std::array<Seat, game::kSeatCount> seats_{};
     std::optional<game::Match> match_;
     std::uint32_t privateRoomId_ = 0; // the private room this desk plays, 0 = none
     TimerQueue::TimerId fillTimer_ = 0;
@@ -126,7 +126,7 @@ private:
 
     // The dissolve vote: -1 not voted, 0 refused, 1 agreed.
     bool voting_ = false;
-    std::array<int, 4> votes_{-1, -1, -1, -1};
+    std::array<int, game::kSeatCount> votes_{-1, -1, -1, -1};
     TimerQueue::TimerId voteTimer_ = 0;
 };
 

@@ -24,6 +24,74 @@ static_assert(G::kStationGroups == Q::kStationGroups);
 static_assert(G::kNoSeat == Q::kNoSeat);
 static_assert(sizeof(G::EatCombo) == sizeof(Q::EatCardData));
 
+// The engine's copy of the card game's constants is the client's, value by value.
+constexpr bool same(G::OperateType a, Q::tagOperateTypeEnum b)
+{
+    return static_cast<std::int32_t>(a) == static_cast<std::int32_t>(b);
+}
+static_assert(same(G::OperateType::Guo, Q::OPERATE_GUO));
+static_assert(same(G::OperateType::Chi, Q::OPERATE_CHI));
+static_assert(same(G::OperateType::Peng, Q::OPERATE_PENG));
+static_assert(same(G::OperateType::Hu, Q::OPERATE_HU));
+static_assert(same(G::OperateType::Kan, Q::OPERATE_KAN));
+static_assert(same(G::OperateType::Ti, Q::OPERATE_TI));
+static_assert(same(G::OperateType::Sao, Q::OPERATE_SAO));
+static_assert(same(G::OperateType::Pao, Q::OPERATE_PAO));
+static_assert(same(G::OperateType::TiLong, Q::OPERATE_TI_LONG));
+static_assert(same(G::OperateType::Sao2, Q::OPERATE_SAO_2));
+static_assert(same(G::OperateType::DianPao, Q::OPERATE_DIAN_PAO));
+
+constexpr bool same(G::HuType a, Q::HU_TYPE b)
+{
+    return static_cast<std::int32_t>(a) == static_cast<std::int32_t>(b);
+}
+static_assert(same(G::HuType::PingHu, Q::HU_PING));
+static_assert(same(G::HuType::TianHu, Q::HU_TIAN));
+static_assert(same(G::HuType::DiHu, Q::HU_DI));
+static_assert(same(G::HuType::XiaoQiDui, Q::HU_XIAO_QI_DUI));
+static_assert(same(G::HuType::PengHu, Q::HU_PENG));
+static_assert(same(G::HuType::WeiHu, Q::HU_WEI));
+static_assert(same(G::HuType::PengSanDa, Q::HU_PENG_SAN_DA));
+static_assert(same(G::HuType::PengSiQing, Q::HU_PENG_SI_QING));
+static_assert(same(G::HuType::WeiSanDa, Q::HU_WEI_SAN));
+static_assert(same(G::HuType::WeiSiQing, Q::HU_WEI_SI_QING));
+static_assert(same(G::HuType::PaoHu, Q::HU_PAO));
+static_assert(same(G::HuType::TiHu, Q::HU_TI));
+static_assert(same(G::HuType::ZhongZhuang, Q::HU_ZHONG_ZHUANG));
+static_assert(same(G::HuType::ShuangLong, Q::HU_SHUANG_LONG));
+static_assert(same(G::HuType::PengWuFu, Q::HU_PENG_WU_FU));
+static_assert(same(G::HuType::WeiWuFu, Q::HU_WEI_WU_FU));
+
+constexpr bool same(G::GameStation a, Q::GameStation b)
+{
+    return static_cast<std::uint8_t>(a) == static_cast<std::uint8_t>(b);
+}
+static_assert(same(G::GameStation::Free, Q::GS_FREE));
+static_assert(same(G::GameStation::SendCard, Q::GS_SEND_CARD));
+static_assert(same(G::GameStation::Playing, Q::GS_PLAYING));
+static_assert(same(G::GameStation::WaitNext, Q::GS_WAIT_NEXT));
+
+static_assert(G::assistant::kGameBegin == Q::ASS_GAME_BEGIN);
+static_assert(G::assistant::kSendCard == Q::ASS_SEND_CARD);
+static_assert(G::assistant::kHePai == Q::ASS_HE_PAI);
+static_assert(G::assistant::kFanPai == Q::ASS_FAN_PAI);
+static_assert(G::assistant::kShowCard == Q::ASS_SHOW_CARD);
+static_assert(G::assistant::kShowCardOver == Q::ASS_SHOW_CARD_OVER);
+static_assert(G::assistant::kSystemLayDown == Q::ASS_SYSTEM_LK_RESULT);
+static_assert(G::assistant::kSystemLayDownScore == Q::ASS_SYSTEM_LK_SCORE);
+static_assert(G::assistant::kSystemGroup == Q::ASS_SYSTEM_WPT_RESULT);
+static_assert(G::assistant::kSendOneCard == Q::ASS_SEND_ONE_CARD);
+static_assert(G::assistant::kOutCard == Q::ASS_OUT_CARD);
+static_assert(G::assistant::kOutCardResult == Q::ASS_OUT_CARD_RESULT);
+static_assert(G::assistant::kNotifyOperate == Q::ASS_NOTIFY_OPERATE);
+static_assert(G::assistant::kUserOperate == Q::ASS_USER_OPERATE);
+static_assert(G::assistant::kNotifyBaoJing == Q::ASS_NOTIFY_BAO_JING);
+static_assert(G::assistant::kBaoJing == Q::ASS_BAO_JING);
+static_assert(G::assistant::kNotifyWin == Q::ASS_NOTIFY_WIN);
+static_assert(G::assistant::kRoundEnd == Q::ASS_ROUND_END);
+
+static_assert(G::kNoCard == Q::kNoCard);
+
 template <class Record>
 std::vector<std::uint8_t> bytesOf(const Record& r)
 {
@@ -333,16 +401,16 @@ DecodedMove GameWire::decode(std::uint32_t assistantId, const std::uint8_t* body
             return fail(MoveRefusal::WrongSeat);
         }
         switch (static_cast<std::int32_t>(r.iOperateType)) {
-        case 1:
+        case Q::OPERATE_GUO:
             m.action = G::Action::pass();
             return m;
-        case 3:
+        case Q::OPERATE_PENG:
             m.action = G::Action::peng();
             return m;
-        case 4:
+        case Q::OPERATE_HU:
             m.action = G::Action::hu();
             return m;
-        case 2: {
+        case Q::OPERATE_CHI: {
             if (r.bEatCount < 1 || r.bEatCount > G::kMaxEatCombos) {
                 return fail(MoveRefusal::BadValue);
             }

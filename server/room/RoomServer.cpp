@@ -32,10 +32,8 @@ constexpr std::uint32_t kSitNotAllowed = 61;  // "您不能加入此游戏桌游
 constexpr std::uint32_t kSitNoSeat = 68;      // "桌子座位满了，无法分配座位给玩家"
 constexpr std::uint32_t kSitQuickFailed = 69; // "快速坐下失败！"
 
-constexpr std::uint32_t key(std::uint32_t mainId, std::uint32_t assistantId)
-{
-    return mainId << 16 | (assistantId & 0xFFFF);
-}
+// Seats of a desk.
+constexpr std::uint8_t kSeats = game::kSeatCount;
 
 QM::tagUserInfoStruct recordOf(const Account& a, std::uint32_t ipv4)
 {
@@ -293,6 +291,50 @@ void RoomServer::removeUser(std::int32_t id)
 // Receiving
 // =====================================================================================================================
 
+const RoomServer::Route* RoomServer::route(std::uint32_t mainId, std::uint32_t assistantId)
+{
+    using N = Needs;
+    // Every message of the room session, with the sizes of its record; a message that is not here is refused.
+    static constexpr Route kRoutes[] = {
+        {M::kMainLogin, M::kAssRoomLogin, sizeof(QM::MSG_GR_S_RoomLogon), sizeof(QM::MSG_GR_S_RoomLogon), N::NoLogin,
+         &RoomServer::onRoomLogin},
+        {M::kMainUserAction, M::kAssUserUp, 0, 0, N::Login, &RoomServer::onStandUp},
+        {M::kMainUserAction, M::kAssUserSit, sizeof(QM::MSG_GR_S_UserSit), sizeof(QM::MSG_GR_S_UserSit), N::Login,
+         &RoomServer::onSit},
+        {M::kMainUserAction, M::kAssJoinQueue, 0, 0, N::Login, &RoomServer::onQuickSit},
+        {M::kMainUserAction, M::kAssQuickSit, 0, 0, N::Login, &RoomServer::onQuickSit},
+        {M::kMainGetRoom, M::kAssWeiXinGetRoom, sizeof(QM::MSG_GR_S_EnterOpenRoom), sizeof(QM::MSG_GR_S_EnterOpenRoom),
+         N::Login, &RoomServer::onEnterPrivateRoom},
+        {M::kMainGameFrame, M::kAssForceQuit, 0, 0, N::Login, &RoomServer::onForceQuit},
+        {M::kMainGetRoom, M::kAssAskDismiss, 0, 0, N::Seat, &RoomServer::onAskDismiss},
+        {M::kMainGetRoom, M::kAssDismissVote, sizeof(QM::MSG_GR_S_DismissVote), sizeof(QM::MSG_GR_S_DismissVote),
+         N::Seat, &RoomServer::onDismissVote},
+        {M::kMainGameFrame, M::kAssGameInfo, QM::kGameInfoRequestBytes, QM::kGameInfoRequestBytes, N::Seat,
+         &RoomServer::onGameInfo},
+        {M::kMainGameFrame, M::kAssNormalTalk, sizeof(QM::MSG_GR_RS_NormalTalk), sizeof(QM::MSG_GR_RS_NormalTalk),
+         N::Seat, &RoomServer::onChat},
+        {M::kMainGameNotify, M::kAssAgreeGame, 0, 0, N::Seat, &RoomServer::onAgree},
+        // One identifier text and its terminator.
+        {M::kMainGameNotify, Quillmar::ASS_GAME_VOICE, 2, limits::kVoiceIdBytes, N::Seat, &RoomServer::onVoice},
+        {M::kMainGameNotify, Quillmar::ASS_HE_PAI, sizeof(Quillmar::CMD_C_HePaiChoice),
+         sizeof(Quillmar::CMD_C_HePaiChoice), N::Seat, &RoomServer::onMove},
+        {M::kMainGameNotify, Quillmar::ASS_FAN_PAI, sizeof(Quillmar::CMD_C_HePaiChoice),
+         sizeof(Quillmar::CMD_C_HePaiChoice), N::Seat, &RoomServer::onMove},
+        {M::kMainGameNotify, Quillmar::ASS_OUT_CARD, sizeof(Quillmar::CMD_C_OutCard), sizeof(Quillmar::CMD_C_OutCard),
+         N::Seat, &RoomServer::onMove},
+        {M::kMainGameNotify, Quillmar::ASS_USER_OPERATE, sizeof(Quillmar::CMD_C_UserOperate),
+         sizeof(Quillmar::CMD_C_UserOperate), N::Seat, &RoomServer::onMove},
+        {M::kMainGameNotify, Quillmar::ASS_BAO_JING, sizeof(Quillmar::CMD_C_BaoJing), sizeof(Quillmar::CMD_C_BaoJing),
+         N::Seat, &RoomServer::onMove},
+    };
+    for (const Route& r : kRoutes) {
+        if (r.mainId == mainId && r.assistantId == assistantId) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
 void RoomServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& head, const std::uint8_t* body,
                            std::size_t size)
 {
@@ -300,153 +342,127 @@ void RoomServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& head, 
     if (!s.link) {
         s.link = link.shared_from_this();
     }
-    const std::uint32_t k = key(head.bMainID, head.bAssistantID);
-    if (s.user == 0) {
-        if (k == key(M::kMainLogin, M::kAssRoomLogin) && s.checking) {
-            link.refuse("a room login while the last one is being checked");
-        } else if (k == key(M::kMainLogin, M::kAssRoomLogin)) {
-            login(s, link, body, size);
-        } else {
-            link.refuse("a room message before the room login");
-        }
-        return;
-    }
-    RoomUser* u = user(s.user);
-    if (u == nullptr || u->link.get() != &link) {
-        link.refuse("a message on a connection whose user has gone");
-        return;
-    }
-    const auto needSize = [&](std::size_t expected) {
-        if (size != expected) {
-            link.refuse("a room message of the wrong size");
-            return false;
-        }
-        return true;
-    };
-    switch (k) {
-    case key(M::kMainLogin, M::kAssRoomLogin):
-        link.refuse("a second room login on one connection");
-        return;
-    case key(M::kMainUserAction, M::kAssUserUp):
-        if (needSize(0)) {
-            standUpRequest(*u, link, false);
-        }
-        return;
-    case key(M::kMainUserAction, M::kAssUserSit):
-        sitRequest(*u, link, body, size);
-        return;
-    case key(M::kMainUserAction, M::kAssJoinQueue):
-    case key(M::kMainUserAction, M::kAssQuickSit):
-        if (needSize(0)) {
-            quickSit(*u, link);
-        }
-        return;
-    case key(M::kMainGetRoom, M::kAssWeiXinGetRoom):
-        enterPrivateRoom(*u, link, body, size);
-        return;
-    case key(M::kMainGameFrame, M::kAssForceQuit):
-        if (needSize(0)) {
-            standUpRequest(*u, link, true);
-        }
-        return;
-    default:
-        break;
-    }
-    tableMessage(*u, link, head, body, size);
-}
-
-void RoomServer::tableMessage(RoomUser& u, ClientLink& link, const QM::tagNetMessageHead& head,
-                              const std::uint8_t* body, std::size_t size)
-{
-    const std::uint32_t k = key(head.bMainID, head.bAssistantID);
-    const bool known = k == key(M::kMainGetRoom, M::kAssAskDismiss) || k == key(M::kMainGetRoom, M::kAssDismissVote) ||
-                       k == key(M::kMainGameFrame, M::kAssGameInfo) || k == key(M::kMainGameFrame, M::kAssNormalTalk) ||
-                       head.bMainID == M::kMainGameNotify;
-    if (!known) {
+    const Route* r = route(head.bMainID, head.bAssistantID);
+    if (r == nullptr) {
         link.refuse("an unknown room message");
         return;
     }
-    if (!u.seated() || u.desk() >= desks_.size()) {
-        link.refuse("a table message from a user without a seat");
-        return;
-    }
-    Desk& d = *desks_[u.desk()];
-    const std::uint8_t seat = u.seat();
-    switch (k) {
-    case key(M::kMainGetRoom, M::kAssAskDismiss):
-        if (size != 0) {
-            link.refuse("a room message of the wrong size");
-        } else {
-            d.askDismiss(seat, link);
-        }
-        return;
-    case key(M::kMainGetRoom, M::kAssDismissVote): {
-        QM::MSG_GR_S_DismissVote v{};
-        if (size != sizeof v) {
-            link.refuse("a room message of the wrong size");
+    RoomUser* u = nullptr;
+    if (r->needs == Needs::NoLogin) {
+        if (s.user != 0) {
+            link.refuse("a second room login on one connection");
             return;
         }
-        std::memcpy(&v, body, sizeof v);
-        if (v.bAgree > 1) {
-            link.refuse("a dissolve vote that is neither yes nor no");
+    } else {
+        if (s.user == 0) {
+            link.refuse("a room message before the room login");
             return;
         }
-        d.vote(seat, v.bAgree == 1, v.roomKey, link);
-        return;
-    }
-    case key(M::kMainGameFrame, M::kAssGameInfo):
-        if (size != QM::kGameInfoRequestBytes) {
-            link.refuse("a room message of the wrong size");
-        } else {
-            d.sendGameInfo(seat, link);
-        }
-        return;
-    case key(M::kMainGameFrame, M::kAssNormalTalk):
-        if (size != sizeof(QM::MSG_GR_RS_NormalTalk)) {
-            link.refuse("a room message of the wrong size");
-        } else {
-            d.chat(seat, body, size);
-        }
-        return;
-    default:
-        break;
-    }
-    // Main 180: agree, voice and the game's moves.
-    if (head.bAssistantID == M::kAssAgreeGame) {
-        if (size != 0) {
-            link.refuse("a room message of the wrong size");
-        } else if (d.playing()) {
-            link.refuse("an agree while the round is running");
-        } else {
-            d.agree(seat);
-        }
-        return;
-    }
-    if (head.bAssistantID == Quillmar::ASS_GAME_VOICE) {
-        if (size < 2 || size > limits::kVoiceIdBytes || body[size - 1] != 0 ||
-            std::memchr(body, 0, size - 1) != nullptr) {
-            link.refuse("a voice message that is not one identifier text");
+        u = user(s.user);
+        if (u == nullptr || u->link.get() != &link) {
+            link.refuse("a message on a connection whose user has gone");
             return;
         }
-        d.voice(seat, std::string_view(reinterpret_cast<const char*>(body), size - 1));
+        if (r->needs == Needs::Seat && (!u->seated() || u->desk() >= desks_.size())) {
+            link.refuse("a table message from a user without a seat");
+            return;
+        }
+    }
+    if (size < r->minSize || size > r->maxSize) {
+        link.refuse("a room message of the wrong size");
         return;
     }
-    const DecodedMove m = GameWire::decode(head.bAssistantID, body, size, seat);
+    (this->*(r->handle))(Incoming{s, link, u, head, body, size});
+}
+
+void RoomServer::onRoomLogin(const Incoming& in)
+{
+    if (in.session.checking) {
+        in.link.refuse("a room login while the last one is being checked");
+        return;
+    }
+    login(in.session, in.link, in.body);
+}
+
+void RoomServer::onStandUp(const Incoming& in)
+{
+    standUpRequest(*in.user, in.link, false);
+}
+
+void RoomServer::onForceQuit(const Incoming& in)
+{
+    standUpRequest(*in.user, in.link, true);
+}
+
+void RoomServer::onQuickSit(const Incoming& in)
+{
+    quickSit(*in.user, in.link);
+}
+
+void RoomServer::onAskDismiss(const Incoming& in)
+{
+    deskOf(*in.user).askDismiss(in.user->seat(), in.link);
+}
+
+void RoomServer::onDismissVote(const Incoming& in)
+{
+    QM::MSG_GR_S_DismissVote v{};
+    std::memcpy(&v, in.body, sizeof v);
+    if (v.bAgree > 1) {
+        in.link.refuse("a dissolve vote that is neither yes nor no");
+        return;
+    }
+    deskOf(*in.user).vote(in.user->seat(), v.bAgree == 1, v.roomKey, in.link);
+}
+
+void RoomServer::onGameInfo(const Incoming& in)
+{
+    deskOf(*in.user).sendGameInfo(in.user->seat(), in.link);
+}
+
+void RoomServer::onChat(const Incoming& in)
+{
+    deskOf(*in.user).chat(in.user->seat(), in.body, in.size);
+}
+
+void RoomServer::onAgree(const Incoming& in)
+{
+    Desk& d = deskOf(*in.user);
+    if (d.playing()) {
+        in.link.refuse("an agree while the round is running");
+        return;
+    }
+    d.agree(in.user->seat());
+}
+
+void RoomServer::onVoice(const Incoming& in)
+{
+    if (in.body[in.size - 1] != 0 || std::memchr(in.body, 0, in.size - 1) != nullptr) {
+        in.link.refuse("a voice message that is not one identifier text");
+        return;
+    }
+    deskOf(*in.user).voice(in.user->seat(), std::string_view(reinterpret_cast<const char*>(in.body), in.size - 1));
+}
+
+void RoomServer::onMove(const Incoming& in)
+{
+    const std::uint8_t seat = in.user->seat();
+    const DecodedMove m = GameWire::decode(in.head.bAssistantID, in.body, in.size, seat);
     switch (m.refusal) {
     case MoveRefusal::None:
-        d.move(seat, m.action, link);
+        deskOf(*in.user).move(seat, m.action, in.link);
         return;
     case MoveRefusal::UnknownMessage:
-        link.refuse("an unknown game message");
+        in.link.refuse("an unknown game message");
         return;
     case MoveRefusal::WrongSize:
-        link.refuse("a game message of the wrong size");
+        in.link.refuse("a game message of the wrong size");
         return;
     case MoveRefusal::WrongSeat:
-        link.refuse("a game move for another seat");
+        in.link.refuse("a game move for another seat");
         return;
     case MoveRefusal::BadValue:
-        link.refuse("a game move with a value out of range");
+        in.link.refuse("a game move with a value out of range");
         return;
     }
 }
@@ -460,13 +476,9 @@ void RoomServer::refuseLogin(ClientLink& link, std::uint32_t handleCode)
     link.send(M::kMainLogin, M::kAssLoginError, handleCode);
 }
 
-void RoomServer::login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size)
+void RoomServer::login(Session& s, ClientLink& link, const std::uint8_t* body)
 {
     QM::MSG_GR_S_RoomLogon request{};
-    if (size != sizeof request) {
-        link.refuse("a room login of the wrong size");
-        return;
-    }
     std::memcpy(&request, body, sizeof request);
     std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
     ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
@@ -591,15 +603,13 @@ void RoomServer::sitError(ClientLink& link, std::uint32_t handleCode)
     link.send(M::kMainUserAction, M::kAssSitError, handleCode);
 }
 
-void RoomServer::sitRequest(RoomUser& u, ClientLink& link, const std::uint8_t* body, std::size_t size)
+void RoomServer::onSit(const Incoming& in)
 {
+    RoomUser& u = *in.user;
+    ClientLink& link = in.link;
     QM::MSG_GR_S_UserSit request{};
-    if (size != sizeof request) {
-        link.refuse("a sit request of the wrong size");
-        return;
-    }
-    std::memcpy(&request, body, sizeof request);
-    if (isPrivate() || request.bDeskIndex >= desks_.size() || request.bDeskStation >= 4) {
+    std::memcpy(&request, in.body, sizeof request);
+    if (isPrivate() || request.bDeskIndex >= desks_.size() || request.bDeskStation >= kSeats) {
         sitError(link, kSitNotAllowed);
         return;
     }
@@ -682,14 +692,12 @@ void RoomServer::quickSit(RoomUser& u, ClientLink& link)
     best->sit(u, static_cast<std::uint8_t>(best->firstFreeSeat()));
 }
 
-void RoomServer::enterPrivateRoom(RoomUser& u, ClientLink& link, const std::uint8_t* body, std::size_t size)
+void RoomServer::onEnterPrivateRoom(const Incoming& in)
 {
+    RoomUser& u = *in.user;
+    ClientLink& link = in.link;
     QM::MSG_GR_S_EnterOpenRoom request{};
-    if (size != sizeof request) {
-        link.refuse("a private-room entry of the wrong size");
-        return;
-    }
-    std::memcpy(&request, body, sizeof request);
+    std::memcpy(&request, in.body, sizeof request);
     if (!isPrivate()) {
         sitError(link, kSitNotAllowed);
         return;

@@ -9,11 +9,12 @@
 // Who sees what: in an ordinary room every user sees every user of the room (the desk list counts them); on the
 // private-room server a user sees only the users of the private room it sits in.
 //
-// Room messages handled (client -> server), everything else is refused:
+// Room messages handled (client -> server) are the routes of one table in RoomServer.cpp (ids, body sizes, whether
+// a login or a seat is needed, handler); everything else is refused:
 //   100/5 room login (66)            102/1 stand up (0)        102/2 sit (63)         102/11 queue (0)
 //   102/27 quick sit (0)             121/1 ask to dissolve (0) 121/2 vote (5)         121/4 enter private room (6)
 //   150/1 game info (1)              150/3 force quit (0)      150/4 chat (519)       180/1 agree (0)
-//   180/201 voice (1..256)           180/52, 53, 60, 63, 65 the card game's moves
+//   180/201 voice (2..256)           180/52, 53, 60, 63, 65 the card game's moves (their records' sizes)
 //
 // The room login's password is checked on the PasswordWorker; the login is answered when the result is back (a
 // second login on the connection meanwhile is refused, a connection that closed gets nothing).
@@ -102,17 +103,60 @@ private:
         bool checking = false; // the room login's password is being checked (PasswordWorker)
     };
 
-    void login(Session& s, ClientLink& link, const std::uint8_t* body, std::size_t size);
+    // One message as its handler gets it: the sender's session and link, its user (null before the room login), the
+    // message's head and body (valid during the call only; its size is within the route's size rule).
+    struct Incoming
+    {
+        Session& session;
+        ClientLink& link;
+        RoomUser* user;
+        const QM::tagNetMessageHead& head;
+        const std::uint8_t* body;
+        std::size_t size;
+    };
+    // What a message needs of its connection before its handler runs.
+    enum class Needs
+    {
+        NoLogin, // the room login: only on a connection without one
+        Login,   // a logged-in user
+        Seat,    // a logged-in user with a seat
+    };
+    // One message of the room session: its ids, the body sizes it may have, what it needs, and its handler. The table
+    // of routes (route()) is the one list of the messages handled; every other message is refused.
+    struct Route
+    {
+        std::uint32_t mainId;
+        std::uint32_t assistantId;
+        std::size_t minSize;
+        std::size_t maxSize;
+        Needs needs;
+        void (RoomServer::*handle)(const Incoming&);
+    };
+    static const Route* route(std::uint32_t mainId, std::uint32_t assistantId);
+
+    // ---- Handlers of the routes ----
+    void onRoomLogin(const Incoming& in);
+    void onStandUp(const Incoming& in);
+    void onSit(const Incoming& in);
+    void onQuickSit(const Incoming& in);
+    void onEnterPrivateRoom(const Incoming& in);
+    void onForceQuit(const Incoming& in);
+    void onAskDismiss(const Incoming& in);
+    void onDismissVote(const Incoming& in);
+    void onGameInfo(const Incoming& in);
+    void onChat(const Incoming& in);
+    void onAgree(const Incoming& in);
+    void onVoice(const Incoming& in);
+    void onMove(const Incoming& in);
+
+    void login(Session& s, ClientLink& link, const std::uint8_t* body);
     // The rest of a room login once its password has been checked against `verifier`.
     void loginChecked(ClientLink& link, std::int32_t accountId, const PasswordVerifier& verifier, bool right);
     void refuseLogin(ClientLink& link, std::uint32_t handleCode);
-    void sitRequest(RoomUser& u, ClientLink& link, const std::uint8_t* body, std::size_t size);
     void standUpRequest(RoomUser& u, ClientLink& link, bool forceQuit);
     void quickSit(RoomUser& u, ClientLink& link);
-    void enterPrivateRoom(RoomUser& u, ClientLink& link, const std::uint8_t* body, std::size_t size);
     void sitError(ClientLink& link, std::uint32_t handleCode);
-    void tableMessage(RoomUser& u, ClientLink& link, const QM::tagNetMessageHead& head, const std::uint8_t* body,
-                      std::size_t size);
+    Desk& deskOf(const RoomUser& u) { return *desks_[u.desk()]; }
     void sendUserList(ClientLink& link, const std::vector<const RoomUser*>& users);
     bool moneyAllowed(std::int64_t money) const;
 
