@@ -8,7 +8,7 @@ set(VELMORA_ENGINE_SCENE_SOURCES
     Action.cpp Actions.cpp ActionEase.cpp ActionManager.cpp AnimatedSprite.cpp Animation.cpp BitmapFont.cpp
     ClippingNode.cpp Director.cpp DrawList.cpp DrawNode.cpp EventDispatcher.cpp Image.cpp Label.cpp Layer.cpp
     LayerColor.cpp Media.cpp Node.cpp ParticleSystem.cpp RenderTexture.cpp Scene.cpp SoftwareRenderer.cpp Sprite.cpp
-    SceneReader.cpp SpriteFrameCache.cpp TextInput.cpp Texture.cpp TextureCache.cpp Transition.cpp
+    SceneReader.cpp SpriteFrameCache.cpp TextInput.cpp Texture.cpp TextureCache.cpp Transition.cpp UiScript.cpp
     ui/Button.cpp ui/CheckBox.cpp ui/EditBox.cpp ui/ImageView.cpp ui/LabelWidget.cpp ui/Layout.cpp ui/ListView.cpp
     ui/LoadingBar.cpp ui/PageView.cpp ui/ScrollView.cpp ui/TableView.cpp ui/Text.cpp ui/TextAtlas.cpp
     ui/TextBMFont.cpp ui/TextEntry.cpp ui/TextField.cpp ui/Widget.cpp

@@ -1,7 +1,7 @@
 # tests/engine/scene.cmake — the scene side of the engine layer, on the headless backend with the manual clock.
 velmora_test_suite(velmora_engine_scene_tests
     SOURCES NodeTest.cpp ActionsTest.cpp EventDispatcherTest.cpp DirectorTest.cpp DrawingTest.cpp WidgetsTest.cpp
-        SceneReaderTest.cpp
+        SceneReaderTest.cpp UiScriptTest.cpp
     DEPS velmora_engine)
 
 if(TARGET velmora_engine_sdl)
