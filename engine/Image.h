@@ -1,9 +1,9 @@
 #pragma once
 // A picture in memory: 8-bit RGBA, straight alpha, rows from the top.
 //
-// Decoding goes through the installed image codec (engine/Media.h): the SDL build decodes PNG and JPEG with
-// SDL2_image; the core alone decodes the uncompressed PNGs our asset tool writes and, for any other PNG or JPEG,
-// still reads the picture's size from its header (probeSize), so layout works the same in every build.
+// Decoding goes through the installed image codec (engine/Media.h): the core decodes and writes PNG with libpng;
+// the SDL build adds JPEG (SDL2_image). A picture this build cannot decode (a JPEG without SDL) still has its size
+// read from its header (probeSize), so layout works the same in every build.
 //
 // Thread safety: plain values; decode() and probeSize() may run on any thread.
 

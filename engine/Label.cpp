@@ -6,6 +6,7 @@
 #include "engine/BitmapFont.h"
 #include "engine/Director.h"
 #include "engine/DrawList.h"
+#include "engine/ImageFilters.h"
 #include "engine/Media.h"
 #include "engine/TextureCache.h"
 #include "engine/Utf8.h"
@@ -16,6 +17,99 @@ namespace {
 
 // Largest text picture, per side, in pixels: a longer text is cut rather than allocating without bound.
 constexpr int kMaxTextPixels = 4096;
+// Largest outline, shadow offset or blur, in points.
+constexpr float kMaxEffectPoints = 64.0f;
+
+// The pixels of a label's text: where each line goes and how it is drawn. Copied into the lazy texture's producer,
+// because the label may change (or go) before its pixels are asked for.
+struct TextPicture
+{
+    std::vector<std::pair<std::string, float>> lines; // text, x in points
+    std::string fontPath;
+    float fontSize = 0, lineHeight = 0, top = 0, scale = 1;
+    int width = 0, height = 0, margin = 0; // pixels; the content rectangle starts `margin` pixels in
+    bool effects = false, bold = false;
+    float outline = 0; // points
+    Color4B fill, outlineColor, shadowColor;
+    bool shadow = false;
+    Size shadowOffset;
+    float shadowBlur = 0;
+
+    // Straight-alpha "over" of one colour with coverage `a` onto a pixel.
+    static void over(std::uint8_t* px, Color4B c, std::uint8_t a)
+    {
+        const float sa = static_cast<float>(c.a) * static_cast<float>(a) / (255.0f * 255.0f);
+        if (sa <= 0.0f) {
+            return;
+        }
+        const float da = px[3] / 255.0f;
+        const float oa = sa + da * (1.0f - sa);
+        auto mix = [&](std::uint8_t sc, std::uint8_t dc) {
+            return static_cast<std::uint8_t>(std::lround((sc * sa + dc * da * (1.0f - sa)) / oa));
+        };
+        px[0] = mix(c.r, px[0]);
+        px[1] = mix(c.g, px[1]);
+        px[2] = mix(c.b, px[2]);
+        px[3] = static_cast<std::uint8_t>(std::lround(oa * 255.0f));
+    }
+
+    std::optional<Image> draw() const
+    {
+        FontRasterizer& raster = Media::shared().fontRasterizer();
+        // Coverage of the glyphs and of the grown glyphs (the outline), in the picture's pixels.
+        Image fillMask(width, height, {255, 255, 255, 0});
+        Image outlineMask = outline > 0 ? Image(width, height, {255, 255, 255, 0}) : Image();
+        const GlyphStyle style{bold, outline * scale};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            auto masks = raster.renderLine(lines[i].first, fontPath, fontSize * scale, style);
+            if (!masks) {
+                continue;
+            }
+            const int ox = margin + static_cast<int>(std::lround(lines[i].second * scale)) - masks->originX;
+            const int oy = margin + static_cast<int>(std::lround((top + lineHeight * static_cast<float>(i)) * scale)) -
+                           masks->originY;
+            maxInto(fillMask, masks->fill, ox, oy);
+            if (!masks->outline.empty()) {
+                maxInto(outlineMask, masks->outline, ox, oy);
+            }
+        }
+        if (!effects) {
+            return fillMask; // white, tinted by the text colour when drawn
+        }
+        Image out(width, height);
+        if (shadow) {
+            // The shadow of everything drawn (outline included), moved and softened.
+            const Image& source = outline > 0 ? outlineMask : fillMask;
+            Image shade(width, height, {255, 255, 255, 0});
+            const int dx = static_cast<int>(std::lround(shadowOffset.width * scale));
+            const int dy = static_cast<int>(std::lround(-shadowOffset.height * scale));
+            maxInto(shade, source, dx, dy);
+            blurAlpha(shade, shadowBlur * scale);
+            for (std::size_t p = 0; p < out.rgba.size(); p += 4) {
+                over(&out.rgba[p], shadowColor, shade.rgba[p + 3]);
+            }
+        }
+        if (outline > 0) {
+            for (std::size_t p = 0; p < out.rgba.size(); p += 4) {
+                over(&out.rgba[p], outlineColor, outlineMask.rgba[p + 3]);
+            }
+        }
+        for (std::size_t p = 0; p < out.rgba.size(); p += 4) {
+            over(&out.rgba[p], Color4B(fill.rgb(), 255), fillMask.rgba[p + 3]);
+        }
+        return out;
+    }
+
+    static void maxInto(Image& dst, const Image& src, int ox, int oy)
+    {
+        for (int y = std::max(0, -oy); y < src.height && y + oy < dst.height; ++y) {
+            for (int x = std::max(0, -ox); x < src.width && x + ox < dst.width; ++x) {
+                std::uint8_t& d = dst.rgba[(static_cast<std::size_t>(y + oy) * dst.width + (x + ox)) * 4 + 3];
+                d = std::max(d, src.rgba[(static_cast<std::size_t>(y) * src.width + x) * 4 + 3]);
+            }
+        }
+    }
+};
 
 std::vector<std::string> paragraphsOf(const std::string& text)
 {
@@ -177,7 +271,59 @@ void Label::setTextColor(const Color4B& color)
         return;
     }
     textColor_ = color;
-    markSceneChanged();
+    if (kind_ == Kind::SystemFont && hasEffects()) {
+        relayout(); // the colours are part of the picture
+    } else {
+        markSceneChanged();
+    }
+}
+
+void Label::enableOutline(const Color4B& color, float width)
+{
+    outlineColor_ = color;
+    outlineWidth_ = std::clamp(width, 0.0f, kMaxEffectPoints);
+    relayout();
+}
+
+void Label::enableShadow(const Color4B& color, const Size& offset, float blur)
+{
+    shadow_ = true;
+    shadowColor_ = color;
+    shadowOffset_ = Size(std::clamp(offset.width, -kMaxEffectPoints, kMaxEffectPoints),
+                         std::clamp(offset.height, -kMaxEffectPoints, kMaxEffectPoints));
+    shadowBlur_ = std::clamp(blur, 0.0f, kMaxEffectPoints);
+    relayout();
+}
+
+void Label::enableBold(bool bold)
+{
+    if (bold != bold_) {
+        bold_ = bold;
+        relayout();
+    }
+}
+
+void Label::disableEffects()
+{
+    bold_ = false;
+    outlineWidth_ = 0;
+    shadow_ = false;
+    relayout();
+}
+
+float Label::getEffectMargin() const
+{
+    if (kind_ != Kind::SystemFont || !hasEffects()) {
+        return 0.0f;
+    }
+    float margin = outlineWidth_;
+    if (shadow_) {
+        margin =
+            std::max(margin, outlineWidth_ + std::max(std::fabs(shadowOffset_.width), std::fabs(shadowOffset_.height)) +
+                                 shadowBlur_);
+    }
+    // Ink that leaves the line box by itself (slanting brush strokes, descenders) is kept too.
+    return std::ceil(margin + fontSize_ * 0.1f);
 }
 
 void Label::setDimensions(float width, float height)
@@ -210,7 +356,7 @@ float Label::measure(const std::string& line) const
 {
     switch (kind_) {
     case Kind::SystemFont:
-        return Media::shared().fontRasterizer().lineWidth(line, fontPath_, fontSize_);
+        return Media::shared().fontRasterizer().lineWidth(line, fontPath_, fontSize_, bold_);
     case Kind::BitmapFont: {
         float w = 0;
         for (auto ch : utf8::split(line)) {
@@ -307,47 +453,40 @@ void Label::layoutSystemFont()
         return;
     }
     const float scale = std::clamp(Director::getInstance()->getContentScale(), 1.0f, 4.0f);
-    const int w = std::min(kMaxTextPixels, static_cast<int>(std::ceil(box.width * scale)));
-    const int h = std::min(kMaxTextPixels, static_cast<int>(std::ceil(box.height * scale)));
+    const int margin = static_cast<int>(std::ceil(getEffectMargin() * scale));
+    const int w = std::min(kMaxTextPixels, static_cast<int>(std::ceil(box.width * scale)) + 2 * margin);
+    const int h = std::min(kMaxTextPixels, static_cast<int>(std::ceil(box.height * scale)) + 2 * margin);
     if (!fonts.drawsGlyphs()) {
         textTexture_ = Texture::createSized(w, h); // measured, never drawn
         return;
     }
-    // Everything the drawing needs is copied: the label may change (or go) before its pixels are asked for.
-    float top = 0;
+    TextPicture picture;
+    picture.top = 0;
     if (vAlign_ == TextVAlignment::Center) {
-        top = (box.height - textHeight) / 2;
+        picture.top = (box.height - textHeight) / 2;
     } else if (vAlign_ == TextVAlignment::Bottom) {
-        top = box.height - textHeight;
+        picture.top = box.height - textHeight;
     }
-    std::vector<std::pair<std::string, float>> placed; // line, x
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        placed.emplace_back(lines_[i], alignedX(lineWidths_[i], box.width));
+        picture.lines.emplace_back(lines_[i], alignedX(lineWidths_[i], box.width));
     }
-    textTexture_ = Texture::createLazy(
-        w, h,
-        [placed, path = fontPath_, size = fontSize_, lh = lineHeight_, top, scale, w, h]() -> std::optional<Image> {
-            Image out(w, h);
-            FontRasterizer& raster = Media::shared().fontRasterizer();
-            for (std::size_t i = 0; i < placed.size(); ++i) {
-                auto line = raster.renderLine(placed[i].first, path, size * scale);
-                if (!line) {
-                    continue;
-                }
-                const int ox = static_cast<int>(std::lround(placed[i].second * scale));
-                const int oy = static_cast<int>(std::lround((top + lh * static_cast<float>(i)) * scale));
-                for (int y = 0; y < line->height; ++y) {
-                    for (int x = 0; x < line->width; ++x) {
-                        const Color4B src = line->pixel(x, y);
-                        const Color4B dst = out.pixel(ox + x, oy + y);
-                        if (src.a > dst.a) {
-                            out.setPixel(ox + x, oy + y, {255, 255, 255, src.a});
-                        }
-                    }
-                }
-            }
-            return out;
-        });
+    picture.fontPath = fontPath_;
+    picture.fontSize = fontSize_;
+    picture.lineHeight = lineHeight_;
+    picture.scale = scale;
+    picture.width = w;
+    picture.height = h;
+    picture.margin = margin;
+    picture.effects = hasEffects();
+    picture.bold = bold_;
+    picture.outline = outlineWidth_;
+    picture.fill = textColor_;
+    picture.outlineColor = outlineColor_;
+    picture.shadow = shadow_;
+    picture.shadowColor = shadowColor_;
+    picture.shadowOffset = shadowOffset_;
+    picture.shadowBlur = shadowBlur_;
+    textTexture_ = Texture::createLazy(w, h, [picture = std::move(picture)] { return picture.draw(); });
 }
 
 void Label::layoutGlyphs()
@@ -411,15 +550,17 @@ void Label::layoutGlyphs()
 void Label::draw(DrawListBuilder& builder, const VisitState& state)
 {
     VisitState tinted = state;
-    tinted.color = state.color * textColor_.rgb();
+    const bool baked = kind_ == Kind::SystemFont && hasEffects();
+    tinted.color = baked ? state.color : state.color * textColor_.rgb();
     tinted.opacity = mul8(state.opacity, textColor_.a);
     if (kind_ == Kind::SystemFont) {
         if (textTexture_) {
             const Size& size = getContentSize();
+            const float m = getEffectMargin();
             builder.addTexturedQuad(textTexture_,
                                     Rect(0, 0, static_cast<float>(textTexture_->getPixelsWide()),
                                          static_cast<float>(textTexture_->getPixelsHigh())),
-                                    Rect(0, 0, size.width, size.height), tinted);
+                                    Rect(-m, -m, size.width + 2 * m, size.height + 2 * m), tinted);
         }
         return;
     }
@@ -451,6 +592,13 @@ void Label::copySpecialProperties(const Node& source)
     itemWidth_ = s.itemWidth_;
     itemHeight_ = s.itemHeight_;
     startChar_ = s.startChar_;
+    bold_ = s.bold_;
+    outlineWidth_ = s.outlineWidth_;
+    outlineColor_ = s.outlineColor_;
+    shadow_ = s.shadow_;
+    shadowColor_ = s.shadowColor_;
+    shadowOffset_ = s.shadowOffset_;
+    shadowBlur_ = s.shadowBlur_;
     relayout();
 }
 

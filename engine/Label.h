@@ -12,6 +12,11 @@
 //
 // Colour: the text colour (setTextColor) times the node's displayed colour; the node's opacity cascades as usual.
 //
+// Effects (system font / TTF labels): an outline around the glyphs, a drop shadow (offset, optionally blurred) and
+// synthetic bold. They are drawn into the label's picture, which then reaches past the content rectangle by the
+// effects' extent; the content size (and so the layout) does not change, except that bold text is a little wider.
+// With effects the colours are part of the picture, tinted by the node's displayed colour only.
+//
 // Thread safety: UI thread only.
 
 #include <string>
@@ -81,6 +86,24 @@ public:
     void setTextColor(const Color4B& color);
     const Color4B& getTextColor() const { return textColor_; }
 
+    // An outline `width` points wide outside the glyphs (0 removes it).
+    void enableOutline(const Color4B& color, float width = 2.0f);
+    // A shadow under the text, `offset` points away (y up: (2, -2) is down-right), blurred over `blur` points.
+    void enableShadow(const Color4B& color = Color4B(0, 0, 0, 160), const Size& offset = Size(2, -2),
+                      float blur = 2.0f);
+    void enableBold(bool bold = true);
+    void disableEffects();
+    float getOutlineWidth() const { return outlineWidth_; }
+    const Color4B& getOutlineColor() const { return outlineColor_; }
+    bool isShadowEnabled() const { return shadow_; }
+    const Color4B& getShadowColor() const { return shadowColor_; }
+    const Size& getShadowOffset() const { return shadowOffset_; }
+    float getShadowBlur() const { return shadowBlur_; }
+    bool isBold() const { return bold_; }
+    bool hasEffects() const { return outlineWidth_ > 0 || shadow_; }
+    // How far the drawn picture reaches past the content rectangle on each side, in points.
+    float getEffectMargin() const;
+
     void setDimensions(float width, float height);
     Size getDimensions() const { return dimensions_; }
     void setWidth(float width) { setDimensions(width, dimensions_.height); }
@@ -131,6 +154,14 @@ private:
     std::string charMapFile_;
     Ptr<Texture> charMap_;
     int itemWidth_ = 0, itemHeight_ = 0, startChar_ = 0;
+
+    bool bold_ = false;
+    float outlineWidth_ = 0.0f;
+    Color4B outlineColor_{0, 0, 0, 255};
+    bool shadow_ = false;
+    Color4B shadowColor_{0, 0, 0, 160};
+    Size shadowOffset_{2, -2};
+    float shadowBlur_ = 2.0f;
 
     std::vector<std::string> lines_;
     std::vector<float> lineWidths_;

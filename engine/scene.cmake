@@ -2,23 +2,27 @@
 #   velmora_engine      scene graph, director and transitions, actions, touch and keys, sprites, labels, clipping,
 #                       render to texture, widgets, scene files, the software renderer and the headless backend.
 #                       Needs no SDL and no display.
-#   velmora_engine_sdl  the SDL2 backend (window, mouse as touch, keyboard, 60 fps) and the SDL2_image / SDL2_ttf
-#                       codecs; built when VELMORA_WITH_SDL is ON and SDL2 is found.
+#   velmora_engine_sdl  the SDL2 backend (window, mouse as touch, keyboard, 60 fps) and the SDL2_image codec (JPEG);
+#                       built when VELMORA_WITH_SDL is ON and SDL2 is found.
+# Pictures (libpng) and glyphs (FreeType) are the core's own, so the headless build reads, writes and draws them too.
 set(VELMORA_ENGINE_SCENE_SOURCES
     Action.cpp Actions.cpp ActionEase.cpp ActionManager.cpp AnimatedSprite.cpp Animation.cpp BitmapFont.cpp
-    ClippingNode.cpp Director.cpp DrawList.cpp DrawNode.cpp EventDispatcher.cpp Image.cpp Label.cpp Layer.cpp
-    LayerColor.cpp Media.cpp Node.cpp ParticleSystem.cpp RenderTexture.cpp Scene.cpp SoftwareRenderer.cpp Sprite.cpp
-    SceneReader.cpp SpriteFrameCache.cpp TextInput.cpp Texture.cpp TextureCache.cpp Transition.cpp UiScript.cpp
+    ClippingNode.cpp Director.cpp DrawList.cpp DrawNode.cpp EventDispatcher.cpp FreeTypeFonts.cpp Image.cpp
+    ImageFilters.cpp Label.cpp Layer.cpp LayerColor.cpp Media.cpp Node.cpp ParticleSystem.cpp PngCodec.cpp
+    RenderTexture.cpp Scene.cpp SoftwareRenderer.cpp Sprite.cpp SceneReader.cpp SpriteFrameCache.cpp TextInput.cpp
+    Texture.cpp TextureCache.cpp Transition.cpp UiScript.cpp
     ui/Button.cpp ui/CheckBox.cpp ui/EditBox.cpp ui/ImageView.cpp ui/LabelWidget.cpp ui/Layout.cpp ui/ListView.cpp
     ui/LoadingBar.cpp ui/PageView.cpp ui/ScrollView.cpp ui/TableView.cpp ui/Text.cpp ui/TextAtlas.cpp
     ui/TextBMFont.cpp ui/TextEntry.cpp ui/TextField.cpp ui/Widget.cpp
     backend/headless/HeadlessBackend.cpp backend/headless/HeadlessApp.cpp)
 list(TRANSFORM VELMORA_ENGINE_SCENE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
 
+find_package(Freetype REQUIRED)
+find_package(PNG REQUIRED)
 velmora_library(engine CLIENT
     SOURCES ${VELMORA_ENGINE_SCENE_SOURCES}
     DEPS velmora_engine_core velmora_log
-    PRIVATE_DEPS $<BUILD_INTERFACE:velmora_rapidjson>)
+    PRIVATE_DEPS $<BUILD_INTERFACE:velmora_rapidjson> Freetype::Freetype PNG::PNG)
 
 # Pictures made by the asset tool at build time live in the build tree; the file loader searches them after the
 # resources of the source tree.
@@ -29,9 +33,8 @@ target_compile_definitions(velmora_engine_core PRIVATE VELMORA_GENERATED_RESOURC
 if(VELMORA_WITH_SDL)
     find_package(SDL2 CONFIG REQUIRED)
     find_package(SDL2_image CONFIG REQUIRED)
-    find_package(SDL2_ttf CONFIG REQUIRED)
     velmora_library(engine_sdl CLIENT
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlBackend.cpp ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlMedia.cpp
         DEPS velmora_engine
-        PRIVATE_DEPS SDL2::SDL2 SDL2_image::SDL2_image SDL2_ttf::SDL2_ttf)
+        PRIVATE_DEPS SDL2::SDL2 SDL2_image::SDL2_image PNG::PNG)
 endif()

@@ -177,7 +177,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 #ifdef VELMORA_GALLERY_SDL
-    // Pictures and the CJK font through SDL2_image and SDL2_ttf; neither needs a display.
+    // JPEG pictures through SDL2_image (PNG and text are the core's own); it needs no display.
     engine::sdl::installMedia();
 #endif
     return options.screenshot.empty() ? window(options) : screenshot(options);

@@ -1,6 +1,7 @@
 #include "engine/Label.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "tests/engine/SceneTestSupport.h"
 #include "engine/AnimatedSprite.h"
@@ -66,36 +67,77 @@ TEST_F(DrawingTest, PictureThatCannotBeDecodedStillLaysOutAtItsHeaderSize)
     EXPECT_FALSE(Sprite::create("text.png"));
 }
 
-TEST_F(DrawingTest, BuiltInCodecReadsTheStoredPngsItWritesAndRefusesWhatItCannotRead)
+TEST_F(DrawingTest, PngsAreWrittenCompressedTheSameEachTimeAndReadBackExactly)
 {
-    Image picture(3, 2, {1, 2, 3, 4});
-    picture.setPixel(2, 1, {250, 128, 0, 255});
+    // A soft gradient with a few odd pixels, as generated pictures are.
+    Image picture(256, 128);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            picture.setPixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 2), 90, 255});
+        }
+    }
+    picture.setPixel(3, 4, {200, 100, 50, 128});
+    picture.setPixel(5, 6, {1, 2, 3, 4}); // nearly transparent: its colour is kept (straight alpha)
     const auto bytes = picture.encodePng();
     ASSERT_FALSE(bytes.empty());
+    EXPECT_LT(bytes.size(), picture.rgba.size() / 8);
+    EXPECT_EQ(picture.encodePng(), bytes); // no time stamp: generated resources do not change between builds
     auto back = Image::decode(bytes.data(), bytes.size());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->rgba, picture.rgba);
     auto dims = Image::probeSize(bytes.data(), bytes.size());
     ASSERT_TRUE(dims);
-    EXPECT_EQ(dims->width, 3);
-    EXPECT_EQ(dims->height, 2);
+    EXPECT_EQ(dims->width, 256);
+    EXPECT_EQ(dims->height, 128);
+}
 
+// A grey-and-alpha PNG, written by libpng itself.
+std::vector<std::uint8_t> greyAlphaPng(std::vector<std::uint8_t> pixels, int width, int height)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = PNG_FORMAT_GA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<std::uint8_t> out(size);
+    png_image_write_to_memory(&png, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+TEST_F(DrawingTest, PngDecoderReadsOtherColourTypesAndRefusesDamagedOrHugeFiles)
+{
+    // A grey PNG with alpha (not RGBA) is read as RGBA.
+    const std::vector<std::uint8_t> grey = greyAlphaPng({10, 255, 200, 128}, 2, 1);
+    auto read = Image::decode(grey.data(), grey.size());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pixel(0, 0), Color4B(10, 10, 10, 255));
+    EXPECT_EQ(read->pixel(1, 0), Color4B(200, 200, 200, 128));
+
+    Image picture(3, 2, {1, 2, 3, 255});
+    const auto bytes = picture.encodePng();
     // Cut short anywhere before its end chunk, the data is refused, never read past its end.
-    for (std::size_t n = 0; n + 12 < bytes.size(); n += 7) {
+    for (std::size_t n = 0; n + 12 < bytes.size(); n += 3) {
         EXPECT_FALSE(Image::decode(bytes.data(), n)) << n;
+        EXPECT_FALSE(Media::builtinImageCodec()->decode(bytes.data(), n)) << n;
     }
-    // A header claiming 100000 × 1 pixels is refused before anything is allocated.
-    auto huge = bytes;
-    huge[16] = 0x00;
-    huge[17] = 0x01;
-    huge[18] = 0x86;
-    huge[19] = 0xA0;
-    EXPECT_FALSE(Image::probeSize(huge.data(), huge.size()));
-    EXPECT_FALSE(Image::decode(huge.data(), huge.size()));
-    // A compressed deflate block is left to an installed codec.
-    auto compressed = bytes;
-    compressed[8 + 25 + 8 + 2] = 0x03; // the first block's header: fixed Huffman
-    EXPECT_FALSE(Image::decode(compressed.data(), compressed.size()));
+    // A header claiming 100000 × 1 pixels is refused before anything is allocated, by the entry point and by the
+    // codec itself; so is one of 8192 × 8192 (within a PNG's side, over the pixel limit).
+    for (std::uint32_t side : {100000u, 8192u}) {
+        auto huge = bytes;
+        for (int i = 0; i < 4; ++i) {
+            huge[16 + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
+            huge[20 + i] = static_cast<std::uint8_t>((side == 8192u ? side : 1u) >> (24 - 8 * i));
+        }
+        EXPECT_FALSE(Image::decode(huge.data(), huge.size())) << side;
+        EXPECT_FALSE(Media::builtinImageCodec()->decode(huge.data(), huge.size())) << side;
+    }
+    // A flipped byte inside the pixel data fails its checksum.
+    auto damaged = bytes;
+    damaged[bytes.size() - 20] ^= 0x5A;
+    EXPECT_FALSE(Image::decode(damaged.data(), damaged.size()));
 }
 
 // A codec that only counts what reaches it.
@@ -208,7 +250,19 @@ TEST_F(DrawingTest, ReplacingACachedPictureChangesEverySpriteShowingIt)
     EXPECT_EQ(app.director().renderFrame().pixel(50, 750), Color4B(0, 255, 0, 255));
 }
 
-// Without a font library the metrics are estimated: half the size for ASCII, the size for any other character.
+// Line breaking on the estimated metrics (half the size for ASCII, the size for any other character), whose widths
+// are known exactly.
+class EstimatedTextTest : public DrawingTest
+{
+protected:
+    void SetUp() override
+    {
+        Media::shared().installFontRasterizer(Media::estimatedFontRasterizer());
+        DrawingTest::SetUp();
+    }
+    void TearDown() override { Media::shared().installFontRasterizer(Media::builtinFontRasterizer()); }
+};
+
 struct WrapCase
 {
     const char* text;
@@ -216,7 +270,7 @@ struct WrapCase
     std::vector<std::string> lines;
 };
 
-class LabelWrapping : public DrawingTest, public ::testing::WithParamInterface<WrapCase>
+class LabelWrapping : public EstimatedTextTest, public ::testing::WithParamInterface<WrapCase>
 {};
 
 TEST_P(LabelWrapping, BreaksLinesAtTheWidth)
@@ -234,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Drawing, LabelWrapping,
                                            WrapCase{"abcdefghijkl", 100, {"abcdefghij", "kl"}},
                                            WrapCase{"一二三四五。六", 100, {"一二三四五。", "六"}}));
 
-TEST_F(DrawingTest, LabelWithoutDimensionsTakesTheSizeOfItsText)
+TEST_F(EstimatedTextTest, LabelWithoutDimensionsTakesTheSizeOfItsText)
 {
     auto label = Label::createWithSystemFont("ID:12", "Arial", 20);
     EXPECT_FLOAT_EQ(label->getContentSize().width, 50.0f);

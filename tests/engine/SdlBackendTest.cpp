@@ -31,18 +31,18 @@ protected:
     scenetest::TempResources files;
 };
 
-TEST_F(SdlMediaTest, CompressedPngRoundTripsAndIsSmallerThanTheStoredForm)
+// With SDL installed, PNGs are still the core's: the window and the headless tools write the same bytes.
+TEST_F(SdlMediaTest, PngsAreWrittenAndReadByTheCoreCodec)
 {
     Image picture(64, 64, {10, 20, 30, 255});
     picture.setPixel(3, 4, {200, 100, 50, 128});
     const auto bytes = picture.encodePng();
-    std::vector<std::uint8_t> stored;
-    ASSERT_TRUE(Media::builtinImageCodec()->encodePng(picture, stored));
-    EXPECT_LT(bytes.size(), stored.size() / 4);
+    std::vector<std::uint8_t> core;
+    ASSERT_TRUE(Media::builtinImageCodec()->encodePng(picture, core));
+    EXPECT_EQ(bytes, core);
     auto back = Image::decode(bytes.data(), bytes.size());
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->pixel(3, 4), Color4B(200, 100, 50, 128));
-    EXPECT_EQ(back->pixel(60, 60), Color4B(10, 20, 30, 255));
+    EXPECT_EQ(back->rgba, picture.rgba);
 }
 
 TEST_F(SdlMediaTest, JpegPictureIsDecodedToItsSize)

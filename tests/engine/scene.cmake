@@ -1,8 +1,9 @@
 # tests/engine/scene.cmake — the scene side of the engine layer, on the headless backend with the manual clock.
+find_package(PNG REQUIRED)
 velmora_test_suite(velmora_engine_scene_tests
     SOURCES NodeTest.cpp ActionsTest.cpp EventDispatcherTest.cpp DirectorTest.cpp DrawingTest.cpp WidgetsTest.cpp
-        SceneReaderTest.cpp UiScriptTest.cpp
-    DEPS velmora_engine)
+        SceneReaderTest.cpp UiScriptTest.cpp FreeTypeFontsTest.cpp LabelTest.cpp
+    DEPS velmora_engine PNG::PNG)
 
 if(TARGET velmora_engine_sdl)
     find_package(SDL2 CONFIG REQUIRED)

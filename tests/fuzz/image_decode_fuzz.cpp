@@ -1,5 +1,5 @@
-// Picture bytes from outside (downloaded head and prize pictures): the size probe and the built-in PNG decoder must
-// survive any byte sequence, and a decoded picture must hold exactly width × height pixels, within the limit.
+// Picture bytes from outside (downloaded head and prize pictures): the size probe and the core's PNG decoder (libpng)
+// must survive any byte sequence, and a decoded picture must hold exactly width × height pixels, within the limit.
 
 #include <cstddef>
 #include <cstdint>
