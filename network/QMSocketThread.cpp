@@ -1,6 +1,7 @@
 #include "network/QMSocketThread.h"
 
 #include "engine/Configuration.h"
+#include "network/QMNetMessages.h"
 #include "network/QMSocketProtocolData.h"
 
 #include <cerrno>
@@ -8,12 +9,6 @@
 namespace QM {
 
 namespace {
-
-// The room server's family of game notifications, dropped while the application is in the background and the
-// web switch "bControl" asks for it.
-constexpr std::uint32_t kGameNotifyMainId = 180;
-constexpr std::uint32_t kConnectionMainId = 1;
-constexpr std::uint32_t kProbeAssistantId = 1;
 
 constexpr std::size_t kReleaseGroup = NetLimits::kRecordBatch;
 constexpr std::size_t kFillGroup = NetLimits::kRecordBatch;
@@ -25,6 +20,8 @@ constexpr std::size_t kRingEntries = NetLimits::kPoolMaxBlocks + 16;
 constexpr std::size_t kMaxFramesPerBatch =
     (NetLimits::kMaxRecvMessageBytes + NetLimits::kReadBufferBytes) / NetLimits::kHeadBytes + 1;
 
+// Whether the room server's game notifications (NetMsg::kMainGameNotify) are dropped: while the application is in the
+// background and the web switch "bControl" asks for it.
 bool backgroundDropActive()
 {
     const engine::Configuration& config = engine::Configuration::shared();
@@ -433,11 +430,11 @@ bool QMSocketThread::onRead()
         QMStreamCutter::Frame frame;
         while (frames_.size() < kMaxFramesPerBatch && (cut = cutter_.cut(frame)) == QMStreamCutter::Result::Message) {
             const tagNetMessageHead& head = frame.head;
-            if (head.bMainID == kConnectionMainId && head.bAssistantID == kProbeAssistantId) {
+            if (head.bMainID == NetMsg::kMainConnect && head.bAssistantID == NetMsg::kAssProbe) {
                 answerProbe(); // a probe needs no record and is never queued
                 continue;
             }
-            if (head.bMainID == kGameNotifyMainId) {
+            if (head.bMainID == NetMsg::kMainGameNotify) {
                 if (background < 0) {
                     background = backgroundDropActive() ? 1 : 0;
                 }
@@ -562,8 +559,8 @@ void QMSocketThread::answerProbe()
     }
     tagNetMessageHead head;
     head.uTotalSize = static_cast<std::uint32_t>(NetLimits::kHeadBytes);
-    head.bMainID = kConnectionMainId;
-    head.bAssistantID = kProbeAssistantId;
+    head.bMainID = NetMsg::kMainConnect;
+    head.bAssistantID = NetMsg::kAssProbe;
     head.bHandleCode = 0;
     head.bCheckCode = static_cast<std::uint32_t>(code);
     std::uint8_t bytes[NetLimits::kHeadBytes];

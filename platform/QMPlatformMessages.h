@@ -15,6 +15,7 @@
 //   119 users online
 //   140 props (nothing is done with them)
 
+#include "network/QMNetMessages.h"
 #include "platform/QMComRecords.h"
 
 #include <cstddef>
@@ -23,9 +24,9 @@
 namespace QM {
 
 namespace PlatformMsg {
-inline constexpr std::uint32_t kMainConnect = 1;
-inline constexpr std::uint32_t kAssProbe = 1;
-inline constexpr std::uint32_t kAssHeartBeat = 2;
+inline constexpr std::uint32_t kMainConnect = NetMsg::kMainConnect;
+inline constexpr std::uint32_t kAssProbe = NetMsg::kAssProbe;
+inline constexpr std::uint32_t kAssHeartBeat = NetMsg::kAssHeartBeat;
 
 inline constexpr std::uint32_t kMainRegister = 99;
 inline constexpr std::uint32_t kAssRegister = 0;

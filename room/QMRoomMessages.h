@@ -23,6 +23,7 @@
 //   150 game frame: 1 game info (sent: 1 byte; received: 3+), 2 game station, 3 force quit (sent), 4 chat (519)
 //   180 game notifications: every message of the game; 1 agree (sent), 201 voice chat (sent, 261)
 
+#include "network/QMNetMessages.h"
 #include "platform/QMComRecords.h"
 #include "platform/QMPlatformMessages.h"
 
@@ -32,8 +33,8 @@
 namespace QM {
 
 namespace RoomMsg {
-inline constexpr std::uint32_t kMainConnect = 1;
-inline constexpr std::uint32_t kAssProbe = 1;
+inline constexpr std::uint32_t kMainConnect = NetMsg::kMainConnect;
+inline constexpr std::uint32_t kAssProbe = NetMsg::kAssProbe;
 
 inline constexpr std::uint32_t kMainLogin = 100;
 inline constexpr std::uint32_t kAssLoginSuccess = 2;
@@ -90,13 +91,13 @@ inline constexpr std::uint32_t kAssDismissResult = 3;
 inline constexpr std::uint32_t kAssWeiXinGetRoom = 4;
 inline constexpr std::uint32_t kAssOpenRoomFinish = 7;
 
-inline constexpr std::uint32_t kMainGameFrame = 150;
-inline constexpr std::uint32_t kAssGameInfo = 1;
-inline constexpr std::uint32_t kAssGameStation = 2;
+inline constexpr std::uint32_t kMainGameFrame = NetMsg::kMainGameFrame;
+inline constexpr std::uint32_t kAssGameInfo = NetMsg::kAssGameInfo;
+inline constexpr std::uint32_t kAssGameStation = NetMsg::kAssGameStation;
 inline constexpr std::uint32_t kAssForceQuit = 3; // sent, no body
 inline constexpr std::uint32_t kAssNormalTalk = 4;
 
-inline constexpr std::uint32_t kMainGameNotify = 180;
+inline constexpr std::uint32_t kMainGameNotify = NetMsg::kMainGameNotify;
 inline constexpr std::uint32_t kAssAgreeGame = 1;   // sent, no body
 inline constexpr std::uint32_t kAssVoiceChat = 201; // sent, MSG_GR_RS_VoiceChat
 

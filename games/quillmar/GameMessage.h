@@ -21,6 +21,7 @@
 #include "games/quillmar/CardDefine.h"
 #include "games/quillmar/EatCardData.h"
 #include "games/quillmar/WireRecord.h"
+#include "network/QMNetMessages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +34,13 @@ namespace Quillmar {
 // ---------------------------------------------------------------------------------------------------------------------
 // 1. Message ids
 // ---------------------------------------------------------------------------------------------------------------------
-constexpr std::uint32_t kGameNotifyMainId = 180;     // every game message, both directions
-constexpr std::uint32_t kGameFrameMainId = 150;      // the room server's game frame messages
-constexpr std::uint32_t kGameInfoAssistantId = 1;    // 150/1: game info request (answered with 150/1 and 150/2)
-constexpr std::uint32_t kGameStationAssistantId = 2; // 150/2: the game-station record (GameStation.h)
+// The room connection's ids that the game uses; network/QMNetMessages.h holds them for every layer.
+// 180: every game message, both directions. 150: the room server's game frame; 150/1 the game info request (answered
+// with 150/1 and 150/2), 150/2 the game-station record (GameStation.h).
+constexpr std::uint32_t kGameNotifyMainId = QM::NetMsg::kMainGameNotify;
+constexpr std::uint32_t kGameFrameMainId = QM::NetMsg::kMainGameFrame;
+constexpr std::uint32_t kGameInfoAssistantId = QM::NetMsg::kAssGameInfo;
+constexpr std::uint32_t kGameStationAssistantId = QM::NetMsg::kAssGameStation;
 
 enum GameAssistantId : std::uint32_t
 {
