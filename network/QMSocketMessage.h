@@ -20,7 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace QM {
 
@@ -69,6 +71,52 @@ private:
 
 static_assert(offsetof(QMSocketMessage, dirtyBytes_) + sizeof(std::uint16_t) <= 64,
               "what the dispatch reads and the reader's bookkeeping fit the first cache line");
+
+// ---- Reading a received body (the one reader of every session) --------------------------------------------------
+
+// The body bytes a handler may read: bodySize, never below 0 and never beyond the record's 4096 body bytes (a record
+// filled by hand with a wrong bodySize cannot send a reader past the end).
+inline std::size_t bodySize(const QMSocketMessage& message)
+{
+    if (message.bodySize <= 0) {
+        return 0;
+    }
+    const auto size = static_cast<std::size_t>(message.bodySize);
+    return size < sizeof message.body ? size : sizeof message.body;
+}
+
+// A copy of the `Record` that starts `offset` bytes into the body. Bytes past the end of the body read as zero, so a
+// short body yields zeros, never undefined behaviour; the dispatch has checked the size before a handler reads.
+template <class Record>
+Record recordAt(const QMSocketMessage& message, std::size_t offset)
+{
+    static_assert(std::is_trivially_copyable_v<Record>, "a wire record is copied as bytes");
+    static_assert(sizeof(Record) <= NetLimits::kMaxRecvBodyBytes, "a wire record fits a received body");
+    Record record;
+    std::memset(static_cast<void*>(&record), 0, sizeof record);
+    const std::size_t size = bodySize(message);
+    if (offset < size) {
+        const std::size_t available = size - offset;
+        std::memcpy(static_cast<void*>(&record), message.body + offset,
+                    available < sizeof record ? available : sizeof record);
+    }
+    return record;
+}
+
+// The record at the start of the body.
+template <class Record>
+Record recordOf(const QMSocketMessage& message)
+{
+    return recordAt<Record>(message, 0);
+}
+
+// How many whole `Record`s follow the first `prefix` body bytes (a trailing partial record does not count).
+template <class Record>
+std::size_t recordCount(const QMSocketMessage& message, std::size_t prefix = 0)
+{
+    const std::size_t size = bodySize(message);
+    return size > prefix ? (size - prefix) / sizeof(Record) : 0;
+}
 
 // The process-wide pool of records: blocks of one QMSocketMessage, 32 made at start, at most 1024 at any time.
 // Never destroyed, so a reader thread still running at exit never touches a destroyed pool.

@@ -54,20 +54,6 @@ std::int32_t agentNumber(const std::string& agent)
     return ec == std::errc() ? value : 0;
 }
 
-// Copies a fixed-size record out of a message body whose size has been checked.
-template <class Record>
-Record recordAt(const QMSocketMessage& message, std::size_t offset)
-{
-    Record record;
-    std::memcpy(&record, message.body + offset, sizeof(Record));
-    return record;
-}
-
-std::size_t bodySize(const QMSocketMessage& message)
-{
-    return message.bodySize > 0 ? static_cast<std::size_t>(message.bodySize) : 0;
-}
-
 } // namespace
 
 QMPlatformLogic* QMPlatformLogic::getInstance()
@@ -202,73 +188,53 @@ void QMPlatformLogic::heartBeat(float /*dt*/)
 }
 
 // =====================================================================================================================
-// Received-message dispatch (every message that no selector took)
+// The dispatch table (every message that no selector took)
 // =====================================================================================================================
+
+// Every message the session reads, and what its body must be. The first row that matches a message's ids is its row
+// (kAnyId matches every value); a message without a row, or whose body its row refuses, is ignored.
+QMDispatchTable<QMPlatformLogic> QMPlatformLogic::routes()
+{
+    namespace M = PlatformMsg;
+    using P = QMPlatformLogic;
+    using B = QMBodyRule;
+    using Count = tagDL_GP_RoomListPeoCountStruct;
+    // {main id, assistant id, handle code, body rule, handler}
+    static constexpr QMMessageRoute<P> kRoutes[] = {
+        // Probes are answered by the reader: one that gets here is ignored.
+        {M::kMainConnect, M::kAssProbe, kAnyId, B::any(), nullptr},
+        {M::kMainConnect, M::kAssHeartBeat, kAnyId, B::any(), &P::onHeartBeatAnswer},
+        {M::kMainConnect, kAnyId, kAnyId, B::exactly<tagNetConnectMessage>(), &P::H_P_M_Connect},
+        {M::kMainRegister, kAnyId, kAnyId, B::exactly<tagMSG_GP_SR_Register>(), &P::H_P_M_Regist},
+        // A login that succeeds carries the user's record; a refusal may carry any body.
+        {M::kMainLogin, M::kAssLoginResult, M::kHandleLoginSuccess, B::exactly<MSG_GP_R_LoginResult>(),
+         &P::H_P_M_Login},
+        {M::kMainLogin, M::kAssLoginResult, kAnyId, B::any(), &P::H_P_M_Login},
+        {M::kMainLogin, M::kAssLoginResult2, M::kHandleLoginSuccess, B::exactly<MSG_GP_R_LoginResult>(),
+         &P::H_P_M_Login},
+        {M::kMainLogin, M::kAssLoginResult2, kAnyId, B::any(), &P::H_P_M_Login},
+        // Lists: a trailing partial record is left unread.
+        {M::kMainList, M::kAssListKind, kAnyId, B::records<tagComKindInfo>(), &P::H_P_M_ListKind},
+        {M::kMainList, M::kAssListName, kAnyId, B::records<tagComNameInfo>(), &P::H_P_M_ListName},
+        {M::kMainList, M::kAssListRoom, kAnyId, B::records<tagComRoomInfo>(0, kRoomListPrefixBytes),
+         &P::H_P_M_ListRoom},
+        {M::kMainList, M::kAssListPeopleCount, M::kHandleRoomPeopleCount, B::records<Count>(1),
+         &P::H_P_M_ListRoomUserCount},
+        {M::kMainList, M::kAssListPeopleCount, kAnyId, B::records<Count>(1), &P::H_P_M_ListGameUserCount},
+        {M::kMainList, M::kAssRoomPassword, kAnyId, B::exactly<MSG_GP_S_C_CheckRoomPasswd>(),
+         &P::H_P_M_ListRoomPassword},
+        {M::kMainMessage, M::kAssNewsSys, kAnyId, B::atLeast(kMinTalkBodyBytes), &P::H_P_M_Message},
+        {M::kMainLoginUsers, kAnyId, kAnyId, B::exactly<MSG_GP_R_LoginUsers>(), &P::H_P_M_LoginUsers},
+        // Props: the client does nothing with them.
+        {M::kMainProp, kAnyId, kAnyId, B::any(), nullptr},
+    };
+    return kRoutes;
+}
 
 void QMPlatformLogic::onSocketMessage(QMSocketMessage* message)
 {
-    if (message == nullptr) {
-        return;
-    }
-    const QMSocketMessage& m = *message;
-    const std::uint32_t mainId = m.messageHead.bMainID;
-    const std::uint32_t assistantId = m.messageHead.bAssistantID;
-    switch (mainId) {
-    case PlatformMsg::kMainConnect:
-        if (assistantId == PlatformMsg::kAssProbe) {
-            return; // the reader answers probes; one that got here is ignored
-        }
-        if (assistantId == PlatformMsg::kAssHeartBeat) {
-            --missedHeartbeats_;
-            return;
-        }
-        H_P_M_Connect(m);
-        return;
-    case PlatformMsg::kMainRegister:
-        H_P_M_Regist(m);
-        return;
-    case PlatformMsg::kMainLogin:
-        if (assistantId == PlatformMsg::kAssLoginResult || assistantId == PlatformMsg::kAssLoginResult2) {
-            H_P_M_Login(m);
-        }
-        return;
-    case PlatformMsg::kMainList:
-        switch (assistantId) {
-        case PlatformMsg::kAssListKind:
-            H_P_M_ListKind(m);
-            return;
-        case PlatformMsg::kAssListName:
-            H_P_M_ListName(m);
-            return;
-        case PlatformMsg::kAssListRoom:
-            H_P_M_ListRoom(m);
-            return;
-        case PlatformMsg::kAssListPeopleCount:
-            if (m.messageHead.bHandleCode == PlatformMsg::kHandleRoomPeopleCount) {
-                H_P_M_ListRoomUserCount(m);
-            } else {
-                H_P_M_ListGameUserCount(m);
-            }
-            return;
-        case PlatformMsg::kAssRoomPassword:
-            H_P_M_ListRoomPassword(m);
-            return;
-        default:
-            return;
-        }
-    case PlatformMsg::kMainMessage:
-        if (assistantId == PlatformMsg::kAssNewsSys) {
-            H_P_M_Message(m);
-        }
-        return;
-    case PlatformMsg::kMainLoginUsers:
-        H_P_M_LoginUsers(m);
-        return;
-    case PlatformMsg::kMainProp:
-        H_P_M_Prop(m);
-        return;
-    default:
-        return; // not a message of this session
+    if (message != nullptr) {
+        dispatch<QMPlatformLogic>(*this, routes(), *message);
     }
 }
 
@@ -276,59 +242,56 @@ void QMPlatformLogic::onSocketMessage(QMSocketMessage* message)
 // Handlers
 // =====================================================================================================================
 
-// Connect message, 8 bytes: u32 (not read), u32 seed of the check code.
-void QMPlatformLogic::H_P_M_Connect(const QMSocketMessage& message)
+// Heartbeat answer, 1/2: one heartbeat less is missing.
+void QMPlatformLogic::onHeartBeatAnswer(QMSocketMessage& /*message*/)
 {
-    if (bodySize(message) != 8) {
-        return;
-    }
-    const std::uint32_t seed = tagNetMessageHead::readU32(message.body + 4);
-    QMSocketProtocolData::PlatformCheckCode.store(checkCodeOf(seed, getSecrectKey(), getCheckDivisor()));
+    --missedHeartbeats_;
+}
+
+// Connect message, tagNetConnectMessage: the seed of the check code.
+void QMPlatformLogic::H_P_M_Connect(QMSocketMessage& message)
+{
+    const auto connect = recordOf<tagNetConnectMessage>(message);
+    QMSocketProtocolData::PlatformCheckCode.store(checkCodeOf(connect.seed, getSecrectKey(), getCheckDivisor()));
     connected_ = true;
     dispatchMessage([](IPlatformMessageDelegate* o) { o->I_P_M_Connect(true); });
 }
 
-// Registration reply, tagMSG_GP_SR_Register (202 bytes); the handle code is the result.
-void QMPlatformLogic::H_P_M_Regist(const QMSocketMessage& message)
+// Registration reply, tagMSG_GP_SR_Register; the handle code is the result.
+void QMPlatformLogic::H_P_M_Regist(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(tagMSG_GP_SR_Register)) {
-        return;
-    }
-    tagMSG_GP_SR_Register reply = recordAt<tagMSG_GP_SR_Register>(message, 0);
+    tagMSG_GP_SR_Register reply = recordOf<tagMSG_GP_SR_Register>(message);
     const unsigned handleCode = message.messageHead.bHandleCode;
     dispatchMessage([&reply, handleCode](IPlatformMessageDelegate* o) { o->I_P_M_Regist(&reply, handleCode); });
     ::explicit_bzero(&reply, sizeof reply); // it carries a password digest
 }
 
-// Login reply, 100/5 or 100/6. Handle code 1: the body is the user's MSG_GP_R_LoginResult (1167 bytes).
-void QMPlatformLogic::H_P_M_Login(const QMSocketMessage& message)
+// Login reply, 100/5 or 100/6. Handle code 1: the body is the user's MSG_GP_R_LoginResult; any other: a refusal.
+void QMPlatformLogic::H_P_M_Login(QMSocketMessage& message)
 {
     const unsigned handleCode = message.messageHead.bHandleCode;
-    if (handleCode == PlatformMsg::kHandleLoginSuccess) {
-        if (bodySize(message) != sizeof(MSG_GP_R_LoginResult)) {
-            return;
-        }
-        std::memcpy(&loginResult, message.body, sizeof loginResult);
-    }
     loggedIn_ = handleCode == PlatformMsg::kHandleLoginSuccess;
+    if (loggedIn_) {
+        loginResult = recordOf<MSG_GP_R_LoginResult>(message);
+    }
     const bool success = loggedIn_;
     dispatchMessage([success, handleCode](IPlatformMessageDelegate* o) { o->I_P_M_Login(success, handleCode); });
 }
 
-// Game kinds: n × tagComKindInfo (77 bytes).
-void QMPlatformLogic::H_P_M_ListKind(const QMSocketMessage& message)
+// Game kinds: n × tagComKindInfo.
+void QMPlatformLogic::H_P_M_ListKind(QMSocketMessage& message)
 {
-    const std::size_t count = bodySize(message) / sizeof(tagComKindInfo);
+    const std::size_t count = recordCount<tagComKindInfo>(message);
     for (std::size_t i = 0; i < count; ++i) {
         const tagComKindInfo kind = recordAt<tagComKindInfo>(message, i * sizeof(tagComKindInfo));
         QMGamesInfoModule::getInstance()->addGameKind(&kind);
     }
 }
 
-// Game names: n × tagComNameInfo (146 bytes); handle code 10 marks the last packet.
-void QMPlatformLogic::H_P_M_ListName(const QMSocketMessage& message)
+// Game names: n × tagComNameInfo; handle code 10 marks the last packet.
+void QMPlatformLogic::H_P_M_ListName(QMSocketMessage& message)
 {
-    const std::size_t count = bodySize(message) / sizeof(tagComNameInfo);
+    const std::size_t count = recordCount<tagComNameInfo>(message);
     for (std::size_t i = 0; i < count; ++i) {
         const tagComNameInfo name = recordAt<tagComNameInfo>(message, i * sizeof(tagComNameInfo));
         QMGamesInfoModule::getInstance()->addGameName(&name);
@@ -339,16 +302,13 @@ void QMPlatformLogic::H_P_M_ListName(const QMSocketMessage& message)
     }
 }
 
-// Rooms: 8 bytes (not read), then n × tagComRoomInfo (239 bytes); handle code 10 marks the last packet.
-void QMPlatformLogic::H_P_M_ListRoom(const QMSocketMessage& message)
+// Rooms: kRoomListPrefixBytes (not read), then n × tagComRoomInfo; handle code 10 marks the last packet.
+void QMPlatformLogic::H_P_M_ListRoom(QMSocketMessage& message)
 {
-    constexpr std::size_t kPrefix = 8;
-    if (bodySize(message) < kPrefix) {
-        return;
-    }
-    const std::size_t count = (bodySize(message) - kPrefix) / sizeof(tagComRoomInfo);
+    const std::size_t count = recordCount<tagComRoomInfo>(message, kRoomListPrefixBytes);
     for (std::size_t i = 0; i < count; ++i) {
-        const tagComRoomInfo room = recordAt<tagComRoomInfo>(message, kPrefix + i * sizeof(tagComRoomInfo));
+        const tagComRoomInfo room =
+            recordAt<tagComRoomInfo>(message, kRoomListPrefixBytes + i * sizeof(tagComRoomInfo));
         QMRoomInfoModule::getInstance()->addRoom(&room);
     }
     if (message.messageHead.bHandleCode == PlatformMsg::kHandleLastPacket) {
@@ -358,13 +318,10 @@ void QMPlatformLogic::H_P_M_ListRoom(const QMSocketMessage& message)
 
 // People counts of rooms (handle code 0): n × tagDL_GP_RoomListPeoCountStruct. Counts of rooms that are not in the
 // room table are skipped.
-void QMPlatformLogic::H_P_M_ListRoomUserCount(const QMSocketMessage& message)
+void QMPlatformLogic::H_P_M_ListRoomUserCount(QMSocketMessage& message)
 {
     constexpr std::size_t kRecord = sizeof(tagDL_GP_RoomListPeoCountStruct);
-    if (bodySize(message) < kRecord) {
-        return;
-    }
-    const std::size_t count = bodySize(message) / kRecord;
+    const std::size_t count = recordCount<tagDL_GP_RoomListPeoCountStruct>(message);
     for (std::size_t i = 0; i < count; ++i) {
         const auto record = recordAt<tagDL_GP_RoomListPeoCountStruct>(message, i * kRecord);
         tagComRoomInfo* room = QMRoomInfoModule::getInstance()->findRoom(record.uID);
@@ -380,58 +337,40 @@ void QMPlatformLogic::H_P_M_ListRoomUserCount(const QMSocketMessage& message)
 }
 
 // People counts of games (handle code not 0): n × tagDL_GP_RoomListPeoCountStruct, each passed on.
-void QMPlatformLogic::H_P_M_ListGameUserCount(const QMSocketMessage& message)
+void QMPlatformLogic::H_P_M_ListGameUserCount(QMSocketMessage& message)
 {
     constexpr std::size_t kRecord = sizeof(tagDL_GP_RoomListPeoCountStruct);
-    if (bodySize(message) < kRecord) {
-        return;
-    }
-    const std::size_t count = bodySize(message) / kRecord;
+    const std::size_t count = recordCount<tagDL_GP_RoomListPeoCountStruct>(message);
     for (std::size_t i = 0; i < count; ++i) {
         auto record = recordAt<tagDL_GP_RoomListPeoCountStruct>(message, i * kRecord);
         dispatchMessage([&record](IPlatformMessageDelegate* o) { o->I_P_M_GameUserCount(&record); });
     }
 }
 
-// Room password answer, MSG_GP_S_C_CheckRoomPasswd (5 bytes).
-void QMPlatformLogic::H_P_M_ListRoomPassword(const QMSocketMessage& message)
+// Room password answer, MSG_GP_S_C_CheckRoomPasswd.
+void QMPlatformLogic::H_P_M_ListRoomPassword(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(MSG_GP_S_C_CheckRoomPasswd)) {
-        return;
-    }
-    auto answer = recordAt<MSG_GP_S_C_CheckRoomPasswd>(message, 0);
+    auto answer = recordOf<MSG_GP_S_C_CheckRoomPasswd>(message);
     dispatchMessage([&answer](IPlatformMessageDelegate* o) { o->I_P_M_RoomPassword(&answer); });
 }
 
-// System news, MSG_GR_RS_NormalTalk with its text at offset 18. A body too short to hold a text is no news. The
-// observers get a zero-filled copy with the text terminated inside the body and the field, so nothing beyond
-// what the server sent is read as text.
-void QMPlatformLogic::H_P_M_Message(const QMSocketMessage& message)
+// System news, MSG_GR_RS_NormalTalk with its text at offset 18 (the body holds at least its first byte). The observers
+// get a zero-filled copy with the text terminated inside the body and the field, so nothing beyond what the server
+// sent is read as text.
+void QMPlatformLogic::H_P_M_Message(QMSocketMessage& message)
 {
-    const std::size_t size = bodySize(message);
-    if (size < kMinTalkBodyBytes) {
-        return;
-    }
-    MSG_GR_RS_NormalTalk news;
-    std::memset(&news, 0, sizeof news);
-    std::memcpy(&news, message.body, std::min(size, sizeof news));
+    MSG_GR_RS_NormalTalk news = recordOf<MSG_GR_RS_NormalTalk>(message);
     news.szMessage[sizeof news.szMessage - 1] = '\0';
     dispatchMessage([&news](IPlatformMessageDelegate* o) { o->I_P_M_NewsSys(&news); });
 }
 
-// Users online: one u32.
-void QMPlatformLogic::H_P_M_LoginUsers(const QMSocketMessage& message)
+// Users online, MSG_GP_R_LoginUsers.
+void QMPlatformLogic::H_P_M_LoginUsers(QMSocketMessage& message)
 {
-    if (bodySize(message) != 4) {
-        return;
-    }
-    const std::uint32_t count = tagNetMessageHead::readU32(message.body);
+    const std::uint32_t count = recordOf<MSG_GP_R_LoginUsers>(message).uCount;
     QMRoomInfoModule::getInstance()->setOnlineUserCount(count);
     dispatchMessage([count](IPlatformMessageDelegate* o) { o->I_P_M_LoginUsers(count); });
 }
-
-// Props: the client does nothing with them.
-void QMPlatformLogic::H_P_M_Prop(const QMSocketMessage& /*message*/) {}
 
 // =====================================================================================================================
 // Connection events

@@ -7,10 +7,11 @@
 // (IPlatformMessageDelegate) what happened. Lobby features it does not handle itself send through sendData and take
 // their replies through selectors registered under the same (main, assistant) pair.
 //
-// Received bodies are checked before use: a record of the wrong size is ignored without an event, a list is cut to
-// the whole records it holds. Nothing is sent before the connect message has set the check code.
+// Received messages are read through one table (routes(): ids, body rule, handler): a message it does not list, or a
+// record of the wrong size, is ignored without an event; a list is cut to the whole records it holds. Nothing is sent
+// before the connect message has set the check code.
 //
-// Index of the implementation (QMPlatformLogic.cpp): requests; received-message dispatch; handlers (H_P_M_*);
+// Index of the implementation (QMPlatformLogic.cpp): requests; the dispatch table; handlers (H_P_M_*);
 // connection events; observers.
 //
 // Thread safety: UI thread only. The check code written here is read by the connection's reader thread (atomic).
@@ -18,6 +19,7 @@
 // logic across reconnects.
 
 #include "network/ISocketMessageDelegate.h"
+#include "network/QMDispatchTable.h"
 #include "network/QMDeferredObserverSet.h"
 #include "network/QMSocketLogic.h"
 #include "platform/IPlatformMessageDelegate.h"
@@ -112,18 +114,22 @@ private:
     QMPlatformLogic();
     ~QMPlatformLogic() override = default;
 
-    void H_P_M_Connect(const QMSocketMessage& message);
-    void H_P_M_Regist(const QMSocketMessage& message);
-    void H_P_M_Login(const QMSocketMessage& message);
-    void H_P_M_ListKind(const QMSocketMessage& message);
-    void H_P_M_ListName(const QMSocketMessage& message);
-    void H_P_M_ListRoom(const QMSocketMessage& message);
-    void H_P_M_ListRoomUserCount(const QMSocketMessage& message);
-    void H_P_M_ListGameUserCount(const QMSocketMessage& message);
-    void H_P_M_ListRoomPassword(const QMSocketMessage& message);
-    void H_P_M_Message(const QMSocketMessage& message);
-    void H_P_M_LoginUsers(const QMSocketMessage& message);
-    void H_P_M_Prop(const QMSocketMessage& message);
+    // ---- Received messages (QMPlatformLogic.cpp: the table, then the handlers) ----------------------------------
+    // Every message the session reads, with the body each must have: the one place a message is let in.
+    static QMDispatchTable<QMPlatformLogic> routes();
+
+    void onHeartBeatAnswer(QMSocketMessage& message);
+    void H_P_M_Connect(QMSocketMessage& message);
+    void H_P_M_Regist(QMSocketMessage& message);
+    void H_P_M_Login(QMSocketMessage& message);
+    void H_P_M_ListKind(QMSocketMessage& message);
+    void H_P_M_ListName(QMSocketMessage& message);
+    void H_P_M_ListRoom(QMSocketMessage& message);
+    void H_P_M_ListRoomUserCount(QMSocketMessage& message);
+    void H_P_M_ListGameUserCount(QMSocketMessage& message);
+    void H_P_M_ListRoomPassword(QMSocketMessage& message);
+    void H_P_M_Message(QMSocketMessage& message);
+    void H_P_M_LoginUsers(QMSocketMessage& message);
 
     QMDeferredObserverSet<IPlatformMessageDelegate*> observers_;
     std::unique_ptr<QMSocketLogic> socket_;

@@ -148,6 +148,16 @@ static_assert(offsetof(tagMSG_GP_SR_Register, szMD5Pass) == 130);
 static_assert(offsetof(tagMSG_GP_SR_Register, iResultValue) == 194);
 static_assert(offsetof(tagMSG_GP_SR_Register, iAgentID) == 198);
 
+// Rooms, main 101 / assistant 3: bytes in front of the list of tagComRoomInfo (not read).
+inline constexpr std::size_t kRoomListPrefixBytes = 8;
+
+// Users online, main 119, 4 bytes.
+struct MSG_GP_R_LoginUsers
+{
+    std::uint32_t uCount; // users logged in to the platform
+};
+static_assert(sizeof(MSG_GP_R_LoginUsers) == 4);
+
 // Registration kinds.
 inline constexpr std::uint8_t kRegisterGuest = 0;
 inline constexpr std::uint8_t kRegisterAccount = 1;

@@ -19,24 +19,6 @@ namespace QM {
 
 namespace {
 
-std::size_t bodySize(const QMSocketMessage& message)
-{
-    if (message.bodySize <= 0) {
-        return 0;
-    }
-    return std::min(static_cast<std::size_t>(message.bodySize), sizeof(message.body));
-}
-
-// Copies a fixed-size record from the start of a body whose size has been checked.
-template <class Record>
-Record recordOf(const QMSocketMessage& message)
-{
-    static_assert(sizeof(Record) <= sizeof(message.body));
-    Record record;
-    std::memcpy(&record, message.body, sizeof(Record));
-    return record;
-}
-
 // Signed 64-bit additions of server values wrap instead of overflowing (no undefined behaviour on any input).
 std::int64_t addWrapping(std::int64_t a, std::int64_t b)
 {
@@ -341,8 +323,85 @@ std::string QMRoomLogic::getLoginErrorReason(std::uint32_t handleCode)
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
-// Routing
+// The dispatch table
 // ---------------------------------------------------------------------------------------------------------------------
+
+// Every message the session reads, and what its body must be. The first row that matches a message's ids is its row
+// (kAnyId matches every value): a row for one handle code comes before the row that takes the others. A message
+// without a row, or whose body its row refuses, is ignored.
+QMDispatchTable<QMRoomLogic> QMRoomLogic::routes()
+{
+    namespace M = RoomMsg;
+    using R = QMRoomLogic;
+    using B = QMBodyRule;
+    // {main id, assistant id, handle code, body rule, handler[, refused]}
+    static constexpr QMMessageRoute<R> kRoutes[] = {
+        // Probes are answered by the reader (and not even logged, see onSocketMessage).
+        {M::kMainConnect, M::kAssProbe, kAnyId, B::any(), nullptr},
+        {M::kMainConnect, kAnyId, kAnyId, B::exactly<tagNetConnectMessage>(), &R::H_R_M_Connect},
+        // Login and lists (100, 101)
+        {M::kMainLogin, M::kAssLoginSuccess, kAnyId, B::exactly<MSG_GR_R_LogonResult>(), &R::H_R_M_Login},
+        {M::kMainLogin, M::kAssLoginError, kAnyId, B::any(), &R::H_R_M_LoginError},
+        {M::kMainLogin, M::kAssLoginFinish, kAnyId, B::any(), &R::H_R_M_LoginFinish},
+        {M::kMainLogin, M::kAssLoginElsewhere, kAnyId, B::any(), &R::H_R_M_LoginElsewhere},
+        {M::kMainLogin, M::kAssDeviceLock, kAnyId, B::any(), &R::H_R_M_DeviceLock},
+        {M::kMainUserList, M::kAssUserList, kAnyId, B::records<tagUserInfoStruct>(), &R::H_R_M_UserList},
+        {M::kMainUserList, M::kAssUserList2, kAnyId, B::records<tagUserInfoStruct>(), &R::H_R_M_UserList},
+        {M::kMainUserList, M::kAssDeskStatus, kAnyId, B::exactly<MSG_GR_DeskStatus>(), &R::H_R_M_DeskStatus},
+        // User actions (102): a stand-up answer with another handle code than 50 is a sit error.
+        {M::kMainUserAction, M::kAssUserUp, M::kHandleSitSuccess, B::exactly<tagMSG_GR_R_UserSit>(), &R::H_R_M_UserUp},
+        {M::kMainUserAction, M::kAssUserUp, kAnyId, B::any(), &R::H_R_M_SitError},
+        {M::kMainUserAction, M::kAssUserUp2, M::kHandleSitSuccess, B::exactly<tagMSG_GR_R_UserSit>(), &R::H_R_M_UserUp},
+        {M::kMainUserAction, M::kAssUserUp2, kAnyId, B::any(), &R::H_R_M_SitError},
+        {M::kMainUserAction, M::kAssUserSit, M::kHandleSitSuccess, B::exactly<tagMSG_GR_R_UserSit>(),
+         &R::H_R_M_UserSit},
+        {M::kMainUserAction, M::kAssUserSit2, M::kHandleSitSuccess, B::exactly<tagMSG_GR_R_UserSit>(),
+         &R::H_R_M_UserSit},
+        {M::kMainUserAction, M::kAssUserCome, kAnyId, B::exactly<tagUserInfoStruct>(), &R::H_R_M_UserCome},
+        {M::kMainUserAction, M::kAssUserLeft, kAnyId, B::exactly<MSG_GR_R_UserLeft>(), &R::H_R_M_UserLeft},
+        {M::kMainUserAction, M::kAssUserCut, kAnyId, B::exactly<MSG_GR_R_UserCut>(), &R::H_R_M_UserCut},
+        {M::kMainUserAction, M::kAssSitError, kAnyId, B::any(), &R::H_R_M_SitError},
+        {M::kMainUserAction, M::kAssQueueUserSit, kAnyId, B::atLeast<MSG_GR_QueueUserSit>(), &R::H_R_M_QueueUserSit},
+        // Room notices (103): the user point's layout follows its handle code; with any other it changes nothing.
+        {M::kMainRoom, M::kAssUserAgree, kAnyId, B::exactly<tagMSG_GR_R_UserAgree>(), &R::H_R_M_UserAgree},
+        {M::kMainRoom, M::kAssGameBegin, kAnyId, B::any(), &R::H_R_M_GameBegin},
+        {M::kMainRoom, M::kAssGameEnd, kAnyId, B::any(), &R::H_R_M_GameEnd},
+        {M::kMainRoom, M::kAssUserPoint, M::kHandlePointMoney, B::exactly<MSG_GR_R_UserPointValue>(),
+         &R::H_R_M_UserPointValue},
+        {M::kMainRoom, M::kAssUserPoint, M::kHandlePointPoints, B::exactly<MSG_GR_R_UserPointValue>(),
+         &R::H_R_M_UserPointValue},
+        {M::kMainRoom, M::kAssUserPoint, M::kHandlePointDelta, B::exactly<MSG_GR_R_UserPoint>(),
+         &R::H_R_M_UserPointDelta},
+        {M::kMainRoom, M::kAssUserPoint, kAnyId, B::any(), &R::H_R_M_UserPoint},
+        {M::kMainRoom, M::kAssInstantUpdate, kAnyId, B::exactly<MSG_GR_R_InstantUpdate>(), &R::H_R_M_InstantUpdate},
+        {M::kMainRoom, M::kAssUserContest, kAnyId, B::exactly<tagMSG_GR_ContestChange>(), &R::H_R_M_UserContest},
+        {M::kMainRoom, M::kAssContestOver, kAnyId, B::exactly<tagMSG_GR_ContestAward>(), &R::H_R_M_ContestOver},
+        {M::kMainRoom, M::kAssContestKick, kAnyId, B::any(), &R::H_R_M_ContestKick},
+        {M::kMainRoom, M::kAssContestWaitOver, kAnyId, B::any(), &R::H_R_M_ContestWaitOver},
+        {M::kMainRoom, M::kAssContestInit, kAnyId, B::exactly<tagMSG_GR_ContestChange>(), &R::H_R_M_ContestInit},
+        {M::kMainRoom, M::kAssContestNotic, kAnyId, B::exactly<tagMSG_GR_I_ContestInfo>(), &R::H_R_M_ContestNotic},
+        {M::kMainRoom, M::kAssContestAward, kAnyId, B::records<NET_ROOM_CONTEST_AWARD_RESULT>(1),
+         &R::H_R_M_ContestAward},
+        // Bank (107) and desk manage (115: the assistant id names the desk)
+        {M::kMainBank, M::kAssBankToHand, kAnyId, B::exactly<MSG_GR_R_BankNotice>(), &R::H_R_M_Bank_Message},
+        {M::kMainBank, M::kAssHandToBank, kAnyId, B::exactly<MSG_GR_R_BankNotice>(), &R::H_R_M_Bank_Message},
+        {M::kMainManage, kAnyId, kAnyId, B::any(), &R::H_R_M_Manage},
+        // Private room (121): a private-room record is taken only with handle code 1; any other is logged.
+        {M::kMainGetRoom, M::kAssAskDismiss, kAnyId, B::any(), &R::H_R_M_AskDisMiss},
+        {M::kMainGetRoom, M::kAssDismissVote, kAnyId, B::atLeast(kMinDismissVoteBytes), &R::H_R_M_DismissVote},
+        {M::kMainGetRoom, M::kAssDismissResult, kAnyId, B::any(), &R::H_R_M_DismissResult},
+        {M::kMainGetRoom, M::kAssWeiXinGetRoom, M::kHandleWeiXinRoomInfo, B::exactly<MSG_GR_R_WeiXinRoomInfo>(),
+         &R::H_R_M_WeiXinGetRoom, &R::logRefusedRoomRecord},
+        {M::kMainGetRoom, M::kAssWeiXinGetRoom, kAnyId, B::any(), &R::logRefusedRoomRecord},
+        {M::kMainGetRoom, M::kAssOpenRoomFinish, kAnyId, B::any(), &R::H_R_M_OpenRoomFinish},
+        // Game frame (150) and the game's own messages (180), passed on whole
+        {M::kMainGameFrame, M::kAssGameInfo, kAnyId, B::atLeast(kMinGameInfoBytes), &R::H_R_M_GameInfo},
+        {M::kMainGameFrame, M::kAssGameStation, kAnyId, B::any(), &R::H_R_M_GameStation},
+        {M::kMainGameFrame, M::kAssNormalTalk, kAnyId, B::atLeast(kMinTalkBodyBytes), &R::H_R_M_NormalTalk},
+        {M::kMainGameNotify, kAnyId, kAnyId, B::any(), &R::H_R_M_GameNotify},
+    };
+    return kRoutes;
+}
 
 void QMRoomLogic::onSocketMessage(QMSocketMessage* message)
 {
@@ -356,162 +415,78 @@ void QMRoomLogic::onSocketMessage(QMSocketMessage* message)
     }
     QMLog::logDebug("==========mainid:%d, assistid:%d==========", static_cast<int>(head.bMainID),
                     static_cast<int>(head.bAssistantID));
-    switch (head.bMainID) {
-    case RoomMsg::kMainConnect:
-        H_R_M_Connect(*message);
-        break;
-    case RoomMsg::kMainLogin:
-        H_R_M_Login(*message);
-        break;
-    case RoomMsg::kMainUserList:
-        H_R_M_UserList(*message);
-        break;
-    case RoomMsg::kMainUserAction:
-        H_R_M_UserAction(*message);
-        break;
-    case RoomMsg::kMainRoom:
-        H_R_M_Room(*message);
-        break;
-    case RoomMsg::kMainBank:
-        H_R_M_Bank_Message(*message);
-        break;
-    case RoomMsg::kMainManage:
-        H_R_M_Manage(*message);
-        break;
-    case RoomMsg::kMainGetRoom:
-        H_R_M_GetRoom_Message(*message);
-        break;
-    case RoomMsg::kMainGameFrame:
-        H_R_M_GameFrame(*message);
-        break;
-    case RoomMsg::kMainGameNotify:
-        H_R_M_GameNotify(*message);
-        break;
-    default:
-        break; // no row: ignored
-    }
+    dispatch<QMRoomLogic>(*this, routes(), *message);
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
 // Login and lists
 // ---------------------------------------------------------------------------------------------------------------------
 
-// Connect message: two u32, the second the seed of the check code.
-void QMRoomLogic::H_R_M_Connect(const QMSocketMessage& message)
+// Connect message, tagNetConnectMessage: the seed of the check code.
+void QMRoomLogic::H_R_M_Connect(QMSocketMessage& message)
 {
-    if (bodySize(message) != 8) {
-        return;
-    }
-    std::uint32_t seed;
-    std::memcpy(&seed, message.body + 4, sizeof seed);
+    const auto connect = recordOf<tagNetConnectMessage>(message);
     connected_ = true;
-    QMSocketProtocolData::GameCheckCode.store(checkCodeOf(seed, getSecrectKey(), getCheckDivisor()));
+    QMSocketProtocolData::GameCheckCode.store(checkCodeOf(connect.seed, getSecrectKey(), getCheckDivisor()));
     dispatchFrameMessage([](IRoomMessageDelegate* o) { o->I_R_M_Connect(true); });
 }
 
-// 2: accepted, MSG_GR_R_LogonResult (1260); 3: refused (text by handle code); 4: finished; 7, 8: refused with a fixed
-// text. Only 2 with handle code 1 sets the logged-in flag; 3, 7 and 8 leave it.
-void QMRoomLogic::H_R_M_Login(const QMSocketMessage& message)
+// 100/2, accepted: MSG_GR_R_LogonResult. Only handle code 1 sets the logged-in flag.
+void QMRoomLogic::H_R_M_Login(QMSocketMessage& message)
 {
     const std::uint32_t handle = message.messageHead.bHandleCode;
-    switch (message.messageHead.bAssistantID) {
-    case RoomMsg::kAssLoginSuccess: {
-        if (bodySize(message) != sizeof(MSG_GR_R_LogonResult)) {
-            return;
-        }
-        std::memcpy(&loginResult, message.body, sizeof loginResult);
-        loggedIn_ = handle == RoomMsg::kHandleLoginSuccess;
-        raiseLogin(true, handle, "房间登录成功");
-        break;
-    }
-    case RoomMsg::kAssLoginError:
-        raiseLogin(false, handle, getLoginErrorReason(handle));
-        break;
-    case RoomMsg::kAssLoginFinish:
-        dispatchFrameMessage([](IRoomMessageDelegate* o) { o->I_R_M_LoginFinish(); });
-        break;
-    case RoomMsg::kAssLoginElsewhere:
-        raiseLogin(false, handle, "异地登录");
-        break;
-    case RoomMsg::kAssDeviceLock:
-        raiseLogin(false, handle, "设备锁定");
-        break;
-    default:
-        break;
+    loginResult = recordOf<MSG_GR_R_LogonResult>(message);
+    loggedIn_ = handle == RoomMsg::kHandleLoginSuccess;
+    raiseLogin(true, handle, "房间登录成功");
+}
+
+// 100/3, refused: the text by handle code. 100/7 and 100/8: refused with a fixed text. None of them changes the
+// logged-in flag.
+void QMRoomLogic::H_R_M_LoginError(QMSocketMessage& message)
+{
+    const std::uint32_t handle = message.messageHead.bHandleCode;
+    raiseLogin(false, handle, getLoginErrorReason(handle));
+}
+
+void QMRoomLogic::H_R_M_LoginElsewhere(QMSocketMessage& message)
+{
+    raiseLogin(false, message.messageHead.bHandleCode, "异地登录");
+}
+
+void QMRoomLogic::H_R_M_DeviceLock(QMSocketMessage& message)
+{
+    raiseLogin(false, message.messageHead.bHandleCode, "设备锁定");
+}
+
+// 100/4: the login is finished.
+void QMRoomLogic::H_R_M_LoginFinish(QMSocketMessage& /*message*/)
+{
+    dispatchFrameMessage([](IRoomMessageDelegate* o) { o->I_R_M_LoginFinish(); });
+}
+
+// 101/1, 101/2: n x tagUserInfoStruct (a trailing partial record is left unread), each added or updated.
+void QMRoomLogic::H_R_M_UserList(QMSocketMessage& message)
+{
+    const std::size_t count = recordCount<tagUserInfoStruct>(message);
+    for (std::size_t i = 0; i < count; ++i) {
+        tagUserInfoStruct user = recordAt<tagUserInfoStruct>(message, i * sizeof(tagUserInfoStruct));
+        users().updateUser(&user);
     }
 }
 
-// 1, 2: n x tagUserInfoStruct (a trailing partial record is ignored), each added or updated; 3: the desk status.
-void QMRoomLogic::H_R_M_UserList(const QMSocketMessage& message)
+// 101/3: the desk status block.
+void QMRoomLogic::H_R_M_DeskStatus(QMSocketMessage& message)
 {
-    const std::size_t size = bodySize(message);
-    switch (message.messageHead.bAssistantID) {
-    case RoomMsg::kAssUserList:
-    case RoomMsg::kAssUserList2: {
-        const std::size_t count = size / sizeof(tagUserInfoStruct);
-        for (std::size_t i = 0; i < count; ++i) {
-            tagUserInfoStruct user;
-            std::memcpy(&user, message.body + i * sizeof user, sizeof user);
-            users().updateUser(&user);
-        }
-        break;
-    }
-    case RoomMsg::kAssDeskStatus:
-        if (size == sizeof(MSG_GR_DeskStatus)) {
-            std::memcpy(&deskStatus, message.body, sizeof deskStatus);
-        }
-        break;
-    default:
-        break;
-    }
+    deskStatus = recordOf<MSG_GR_DeskStatus>(message);
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
 // User actions (main 102)
 // ---------------------------------------------------------------------------------------------------------------------
 
-void QMRoomLogic::H_R_M_UserAction(const QMSocketMessage& message)
+// Stand-up, 102/1 or 102/3 with handle code 50: tagMSG_GR_R_UserSit. (Any other handle code is a sit error.)
+void QMRoomLogic::H_R_M_UserUp(QMSocketMessage& message)
 {
-    switch (message.messageHead.bAssistantID) {
-    case RoomMsg::kAssUserUp:
-    case RoomMsg::kAssUserUp2:
-        H_R_M_UserUp(message);
-        break;
-    case RoomMsg::kAssUserSit:
-    case RoomMsg::kAssUserSit2:
-        H_R_M_UserSit(message);
-        break;
-    case RoomMsg::kAssUserCome:
-        H_R_M_UserCome(message);
-        break;
-    case RoomMsg::kAssUserLeft:
-        H_R_M_UserLeft(message);
-        break;
-    case RoomMsg::kAssUserCut:
-        H_R_M_UserCut(message);
-        break;
-    case RoomMsg::kAssSitError:
-        H_R_M_SitError(message);
-        break;
-    case RoomMsg::kAssQueueUserSit:
-        H_R_M_QueueUserSit(message);
-        break;
-    default:
-        break;
-    }
-}
-
-// Stand-up: with handle code 50 a tagMSG_GR_R_UserSit (9); any other handle code is a sit error.
-void QMRoomLogic::H_R_M_UserUp(const QMSocketMessage& message)
-{
-    const std::uint32_t handle = message.messageHead.bHandleCode;
-    if (handle != RoomMsg::kHandleSitSuccess) {
-        raiseSitError(getSitErrorReason(handle));
-        return;
-    }
-    if (bodySize(message) != sizeof(tagMSG_GR_R_UserSit)) {
-        return;
-    }
     tagMSG_GR_R_UserSit answer = recordOf<tagMSG_GR_R_UserSit>(message);
     applySitAnswer(answer);
     if (tagUserInfoStruct* user = users().findUser(answer.dwUserID)) {
@@ -521,13 +496,9 @@ void QMRoomLogic::H_R_M_UserUp(const QMSocketMessage& message)
     dispatchGameThenRoom([&](auto* o) { o->I_R_M_UserUp(&answer, users().findUser(answer.dwUserID)); });
 }
 
-// Sit: tagMSG_GR_R_UserSit (9) with handle code 50; anything else is ignored.
-void QMRoomLogic::H_R_M_UserSit(const QMSocketMessage& message)
+// Sit, 102/2 or 102/4 with handle code 50: tagMSG_GR_R_UserSit. (Any other handle code is ignored.)
+void QMRoomLogic::H_R_M_UserSit(QMSocketMessage& message)
 {
-    if (message.messageHead.bHandleCode != RoomMsg::kHandleSitSuccess ||
-        bodySize(message) != sizeof(tagMSG_GR_R_UserSit)) {
-        return;
-    }
     tagMSG_GR_R_UserSit answer = recordOf<tagMSG_GR_R_UserSit>(message);
     applySitAnswer(answer);
     if (tagUserInfoStruct* user = users().findUser(answer.dwUserID)) {
@@ -539,22 +510,16 @@ void QMRoomLogic::H_R_M_UserSit(const QMSocketMessage& message)
 }
 
 // User comes: tagUserInfoStruct (767), added to or updated in the table; the room observers get the copy.
-void QMRoomLogic::H_R_M_UserCome(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_UserCome(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(tagUserInfoStruct)) {
-        return;
-    }
     tagUserInfoStruct user = recordOf<tagUserInfoStruct>(message);
     users().updateUser(&user);
     dispatchFrameMessage([&](IRoomMessageDelegate* o) { o->I_R_M_UserCome(&user); });
 }
 
 // User left: MSG_GR_R_UserLeft (4). The room observers see the stored record, then it is removed.
-void QMRoomLogic::H_R_M_UserLeft(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_UserLeft(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(MSG_GR_R_UserLeft)) {
-        return;
-    }
     const auto left = recordOf<MSG_GR_R_UserLeft>(message);
     if (users().findUser(left.dwUserID) == nullptr) {
         return;
@@ -569,11 +534,8 @@ void QMRoomLogic::H_R_M_UserLeft(const QMSocketMessage& message)
 }
 
 // User cut: MSG_GR_R_UserCut (6); the user's state becomes 20.
-void QMRoomLogic::H_R_M_UserCut(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_UserCut(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(MSG_GR_R_UserCut)) {
-        return;
-    }
     const auto cut = recordOf<MSG_GR_R_UserCut>(message);
     if (tagUserInfoStruct* user = users().findUser(cut.dwUserID)) {
         user->userState = USER_STATE_CUT;
@@ -582,19 +544,16 @@ void QMRoomLogic::H_R_M_UserCut(const QMSocketMessage& message)
     dispatchGameThenRoom([&](auto* o) { o->I_R_M_UserCut(cut.dwUserID, cut.bDeskNO, cut.bDeskStation); });
 }
 
-// Sit error: the text of the handle code (any body).
-void QMRoomLogic::H_R_M_SitError(const QMSocketMessage& message)
+// Sit error, 102/8, and a stand-up answer whose handle code is not 50: the text of the handle code (any body).
+void QMRoomLogic::H_R_M_SitError(QMSocketMessage& message)
 {
     raiseSitError(getSitErrorReason(message.messageHead.bHandleCode));
 }
 
-// Queue sit: MSG_GR_QueueUserSit (40; a shorter body is no whole notice and is ignored). Only when the player is among
-// the three are they listed and moved to the desk.
-void QMRoomLogic::H_R_M_QueueUserSit(const QMSocketMessage& message)
+// Queue sit: MSG_GR_QueueUserSit (40; the table refuses a shorter body, which is no whole notice). Only when the
+// player is among the three are they listed and moved to the desk.
+void QMRoomLogic::H_R_M_QueueUserSit(QMSocketMessage& message)
 {
-    if (bodySize(message) < sizeof(MSG_GR_QueueUserSit)) {
-        return;
-    }
     const auto notice = recordOf<MSG_GR_QueueUserSit>(message);
     const auto desk = static_cast<std::uint8_t>(notice.dwDeskWord & 0xFF);
     const std::int32_t me = QMPlatformLogic::getInstance()->loginResult.userId;
@@ -623,56 +582,9 @@ void QMRoomLogic::H_R_M_QueueUserSit(const QMSocketMessage& message)
 // Room notices (main 103)
 // ---------------------------------------------------------------------------------------------------------------------
 
-void QMRoomLogic::H_R_M_Room(QMSocketMessage& message)
-{
-    switch (message.messageHead.bAssistantID) {
-    case RoomMsg::kAssUserAgree:
-        H_R_M_UserAgree(message);
-        break;
-    case RoomMsg::kAssGameBegin:
-        H_R_M_GameBegin(message);
-        break;
-    case RoomMsg::kAssGameEnd:
-        H_R_M_GameEnd(message);
-        break;
-    case RoomMsg::kAssUserPoint:
-        H_R_M_UserPoint(message);
-        break;
-    case RoomMsg::kAssInstantUpdate:
-        H_R_M_InstantUpdate(message);
-        break;
-    case RoomMsg::kAssUserContest:
-        H_R_M_UserContest(message);
-        break;
-    case RoomMsg::kAssContestOver:
-        H_R_M_ContestOver(message);
-        break;
-    case RoomMsg::kAssContestKick:
-        dispatchGameMessage([](IGameMessageDelegate* o) { o->I_R_M_ContestKick(); });
-        break;
-    case RoomMsg::kAssContestWaitOver:
-        dispatchGameMessage([](IGameMessageDelegate* o) { o->I_R_M_ContestWaitOver(); });
-        break;
-    case RoomMsg::kAssContestInit:
-        H_R_M_ContestInit(message);
-        break;
-    case RoomMsg::kAssContestNotic:
-        H_R_M_ContestNotic(message);
-        break;
-    case RoomMsg::kAssContestAward:
-        H_R_M_ContestAward(message);
-        break;
-    default:
-        break;
-    }
-}
-
 // Agree: tagMSG_GR_R_UserAgree (3). The user at (desk, seat) gets state 3; the game observers hear it in any case.
-void QMRoomLogic::H_R_M_UserAgree(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_UserAgree(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(tagMSG_GR_R_UserAgree)) {
-        return;
-    }
     auto agree = recordOf<tagMSG_GR_R_UserAgree>(message);
     if (tagUserInfoStruct* user = users().findUser(agree.bDeskNO, agree.bDeskStation)) {
         user->userState = USER_STATE_ARGEE;
@@ -682,7 +594,7 @@ void QMRoomLogic::H_R_M_UserAgree(const QMSocketMessage& message)
 }
 
 // Game begins at the desk in the handle code's low byte: every user at the desk is playing.
-void QMRoomLogic::H_R_M_GameBegin(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_GameBegin(QMSocketMessage& message)
 {
     const auto desk = static_cast<std::uint8_t>(message.messageHead.bHandleCode & 0xFF);
     std::vector<tagUserInfoStruct*> atDesk;
@@ -695,7 +607,7 @@ void QMRoomLogic::H_R_M_GameBegin(const QMSocketMessage& message)
 }
 
 // Game ends at the desk in the handle code's low byte. Queue and contest rooms stand everybody up afterwards.
-void QMRoomLogic::H_R_M_GameEnd(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_GameEnd(QMSocketMessage& message)
 {
     const auto desk = static_cast<std::uint8_t>(message.messageHead.bHandleCode & 0xFF);
     dispatchGameMessage([desk](IGameMessageDelegate* o) { o->I_R_M_GameEnd(desk); });
@@ -709,62 +621,66 @@ void QMRoomLogic::H_R_M_GameEnd(const QMSocketMessage& message)
     }
 }
 
-// User point, by handle code: 10 absolute money (12), 11 absolute points (12), 0 deltas (69), any other: no table
-// change. For 10, 11 and 0 a wrong size or an unknown user ends the handling without an event.
-void QMRoomLogic::H_R_M_UserPoint(QMSocketMessage& message)
+// User point, 103/6, handle code 10 (absolute money) or 11 (absolute points): MSG_GR_R_UserPointValue. A user who is
+// not in the table ends the handling without an event.
+void QMRoomLogic::H_R_M_UserPointValue(QMSocketMessage& message)
 {
     const std::uint32_t handle = message.messageHead.bHandleCode;
-    const std::size_t size = bodySize(message);
-    const bool platformMoney = (roomRule & (kRoomRuleNoPlatformMoney | kRoomRuleContest)) == 0;
-    MSG_GP_R_LoginResult& platform = QMPlatformLogic::getInstance()->loginResult;
-
-    if (handle == RoomMsg::kHandlePointMoney || handle == RoomMsg::kHandlePointPoints) {
-        if (size != sizeof(MSG_GR_R_UserPointValue)) {
-            return;
-        }
-        const auto point = recordOf<MSG_GR_R_UserPointValue>(message);
-        tagUserInfoStruct* user = users().findUser(point.dwUserID);
-        if (user == nullptr) {
-            return;
-        }
-        if (handle == RoomMsg::kHandlePointMoney) {
-            user->money = point.iValue;
-        } else {
-            user->points = point.iValue;
-        }
-        if (announceAndKeepOwn(*user, point.dwUserID) && handle == RoomMsg::kHandlePointMoney && platformMoney) {
-            platform.money = point.iValue;
-        }
-    } else if (handle == RoomMsg::kHandlePointDelta) {
-        if (size != sizeof(MSG_GR_R_UserPoint)) {
-            return;
-        }
-        const auto point = recordOf<MSG_GR_R_UserPoint>(message);
-        tagUserInfoStruct* user = users().findUser(point.dwUserID);
-        if (user == nullptr) {
-            return;
-        }
-        user->points = addWrapping(user->points, point.dwPoint);
-        user->money = addWrapping(user->money, point.dwMoney);
-        user->winCount += point.bWinCount;
-        user->lostCount += point.bLostCount;
-        user->midCount += point.bMidCount;
-        user->cutCount += point.bCutCount;
-        if (announceAndKeepOwn(*user, point.dwUserID) && platformMoney) {
-            platform.money = addWrapping(platform.money, point.dwMoney);
-        }
+    const auto point = recordOf<MSG_GR_R_UserPointValue>(message);
+    tagUserInfoStruct* user = users().findUser(point.dwUserID);
+    if (user == nullptr) {
+        return;
     }
+    if (handle == RoomMsg::kHandlePointMoney) {
+        user->money = point.iValue;
+    } else {
+        user->points = point.iValue;
+    }
+    if (announceAndKeepOwn(*user, point.dwUserID) && handle == RoomMsg::kHandlePointMoney && platformMoneyFollows()) {
+        QMPlatformLogic::getInstance()->loginResult.money = point.iValue;
+    }
+    H_R_M_UserPoint(message);
+}
+
+// User point, 103/6, handle code 0: MSG_GR_R_UserPoint, the deltas of a game's end. A user who is not in the table
+// ends the handling without an event.
+void QMRoomLogic::H_R_M_UserPointDelta(QMSocketMessage& message)
+{
+    const auto point = recordOf<MSG_GR_R_UserPoint>(message);
+    tagUserInfoStruct* user = users().findUser(point.dwUserID);
+    if (user == nullptr) {
+        return;
+    }
+    user->points = addWrapping(user->points, point.dwPoint);
+    user->money = addWrapping(user->money, point.dwMoney);
+    user->winCount += point.bWinCount;
+    user->lostCount += point.bLostCount;
+    user->midCount += point.bMidCount;
+    user->cutCount += point.bCutCount;
+    if (announceAndKeepOwn(*user, point.dwUserID) && platformMoneyFollows()) {
+        MSG_GP_R_LoginResult& platform = QMPlatformLogic::getInstance()->loginResult;
+        platform.money = addWrapping(platform.money, point.dwMoney);
+    }
+    H_R_M_UserPoint(message);
+}
+
+// User point, 103/6: the observers hear it (after the table change of handle codes 10, 11 and 0; with any other handle
+// code nothing changes).
+void QMRoomLogic::H_R_M_UserPoint(QMSocketMessage& message)
+{
     void* body = message.body;
-    const int length = static_cast<int>(size);
+    const int length = static_cast<int>(bodySize(message));
     dispatchRoomThenGame([&](auto* o) { o->I_R_M_GamePoint(body, length); });
 }
 
-// Instant update: MSG_GR_R_InstantUpdate (12). No event.
-void QMRoomLogic::H_R_M_InstantUpdate(const QMSocketMessage& message)
+bool QMRoomLogic::platformMoneyFollows() const
 {
-    if (bodySize(message) != sizeof(MSG_GR_R_InstantUpdate)) {
-        return;
-    }
+    return (roomRule & (kRoomRuleNoPlatformMoney | kRoomRuleContest)) == 0;
+}
+
+// Instant update: MSG_GR_R_InstantUpdate (12). No event.
+void QMRoomLogic::H_R_M_InstantUpdate(QMSocketMessage& message)
+{
     const auto update = recordOf<MSG_GR_R_InstantUpdate>(message);
     tagUserInfoStruct* user = users().findUser(update.dwUserID);
     if (user == nullptr) {
@@ -779,11 +695,8 @@ void QMRoomLogic::H_R_M_InstantUpdate(const QMSocketMessage& message)
 }
 
 // Contest change: tagMSG_GR_ContestChange (54); the game observers hear it when it concerns the player.
-void QMRoomLogic::H_R_M_UserContest(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_UserContest(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(tagMSG_GR_ContestChange)) {
-        return;
-    }
     auto change = recordOf<tagMSG_GR_ContestChange>(message);
     tagUserInfoStruct* user = users().findUser(change.dwUserID);
     if (user == nullptr) {
@@ -801,21 +714,15 @@ void QMRoomLogic::H_R_M_UserContest(const QMSocketMessage& message)
 }
 
 // Contest over: tagMSG_GR_ContestAward (12); room observers first, then game observers.
-void QMRoomLogic::H_R_M_ContestOver(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_ContestOver(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(tagMSG_GR_ContestAward)) {
-        return;
-    }
     auto award = recordOf<tagMSG_GR_ContestAward>(message);
     dispatchRoomThenGame([&](auto* o) { o->I_R_M_ContestOver(&award); });
 }
 
 // Contest initial values: tagMSG_GR_ContestChange (54): rank and the last two values only; no event.
-void QMRoomLogic::H_R_M_ContestInit(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_ContestInit(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(tagMSG_GR_ContestChange)) {
-        return;
-    }
     const auto change = recordOf<tagMSG_GR_ContestChange>(message);
     tagUserInfoStruct* user = users().findUser(change.dwUserID);
     if (user == nullptr) {
@@ -828,25 +735,32 @@ void QMRoomLogic::H_R_M_ContestInit(const QMSocketMessage& message)
 }
 
 // Contest info: tagMSG_GR_I_ContestInfo (8); room observers first, then game observers.
-void QMRoomLogic::H_R_M_ContestNotic(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_ContestNotic(QMSocketMessage& message)
 {
-    if (bodySize(message) != sizeof(tagMSG_GR_I_ContestInfo)) {
-        return;
-    }
     auto info = recordOf<tagMSG_GR_I_ContestInfo>(message);
     dispatchRoomThenGame([&](auto* o) { o->I_R_M_ContestNotic(&info); });
 }
 
-// Contest awards: n x NET_ROOM_CONTEST_AWARD_RESULT (12), n >= 1 (a trailing partial entry is ignored), listed in
-// reverse order.
-void QMRoomLogic::H_R_M_ContestAward(const QMSocketMessage& message)
+// Contest kick, 103/21, and the end of the contest's waiting, 103/22 (any body).
+void QMRoomLogic::H_R_M_ContestKick(QMSocketMessage& /*message*/)
 {
-    const std::size_t count = bodySize(message) / sizeof(NET_ROOM_CONTEST_AWARD_RESULT);
-    if (count == 0) {
-        return;
-    }
+    dispatchGameMessage([](IGameMessageDelegate* o) { o->I_R_M_ContestKick(); });
+}
+
+void QMRoomLogic::H_R_M_ContestWaitOver(QMSocketMessage& /*message*/)
+{
+    dispatchGameMessage([](IGameMessageDelegate* o) { o->I_R_M_ContestWaitOver(); });
+}
+
+// Contest awards: n x NET_ROOM_CONTEST_AWARD_RESULT, n >= 1 (a trailing partial entry is left unread), listed in
+// reverse order.
+void QMRoomLogic::H_R_M_ContestAward(QMSocketMessage& message)
+{
+    const std::size_t count = recordCount<NET_ROOM_CONTEST_AWARD_RESULT>(message);
     std::vector<NET_ROOM_CONTEST_AWARD_RESULT> entries(count);
-    std::memcpy(entries.data(), message.body, count * sizeof(NET_ROOM_CONTEST_AWARD_RESULT));
+    for (std::size_t i = 0; i < count; ++i) {
+        entries[i] = recordAt<NET_ROOM_CONTEST_AWARD_RESULT>(message, i * sizeof(NET_ROOM_CONTEST_AWARD_RESULT));
+    }
     std::vector<NET_ROOM_CONTEST_AWARD_RESULT*> list;
     list.reserve(count);
     for (std::size_t i = count; i-- > 0;) {
@@ -861,13 +775,9 @@ void QMRoomLogic::H_R_M_ContestAward(const QMSocketMessage& message)
 
 // Bank notice: MSG_GR_R_BankNotice (32). 3 moves the amount into the bank, 2 back into the hand. The own record and
 // the platform's record are not touched; no event.
-void QMRoomLogic::H_R_M_Bank_Message(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_Bank_Message(QMSocketMessage& message)
 {
     const std::uint32_t assistant = message.messageHead.bAssistantID;
-    if ((assistant != RoomMsg::kAssBankToHand && assistant != RoomMsg::kAssHandToBank) ||
-        bodySize(message) != sizeof(MSG_GR_R_BankNotice)) {
-        return;
-    }
     const auto notice = recordOf<MSG_GR_R_BankNotice>(message);
     tagUserInfoStruct* user = users().findUser(notice.dwUserID);
     if (user == nullptr) {
@@ -884,7 +794,7 @@ void QMRoomLogic::H_R_M_Bank_Message(const QMSocketMessage& message)
 }
 
 // Desk manage: the desk is the assistant id's low byte; handle code 1 locks, any other unlocks. The body is not read.
-void QMRoomLogic::H_R_M_Manage(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_Manage(QMSocketMessage& message)
 {
     const auto desk = static_cast<std::uint8_t>(message.messageHead.bAssistantID & 0xFF);
     if (message.messageHead.bHandleCode == RoomMsg::kHandleLockDesk) {
@@ -900,55 +810,32 @@ void QMRoomLogic::H_R_M_Manage(const QMSocketMessage& message)
 // Private room (main 121)
 // ---------------------------------------------------------------------------------------------------------------------
 
-void QMRoomLogic::H_R_M_GetRoom_Message(QMSocketMessage& message)
+// 121/1: a player asks to dissolve; the handle code is the asking player's seat.
+void QMRoomLogic::H_R_M_AskDisMiss(QMSocketMessage& message)
 {
-    const std::uint32_t handle = message.messageHead.bHandleCode;
-    const std::size_t size = bodySize(message);
-    switch (message.messageHead.bAssistantID) {
-    case RoomMsg::kAssAskDismiss: {
-        const int seat = static_cast<int>(handle);
-        dispatchGameMessage([seat](IGameMessageDelegate* o) { o->I_R_M_Ask_DisMiss(seat); });
-        break;
-    }
-    case RoomMsg::kAssDismissVote: {
-        // The vote and the voter's seat are read: a shorter body is no vote.
-        if (size < kMinDismissVoteBytes) {
-            return;
-        }
-        QMLog::logDebug("Again===Succes==%d====%d", message.body[0], message.body[1]);
-        void* body = message.body;
-        const int length = static_cast<int>(size);
-        dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_DismissRoomReply(body, length); });
-        break;
-    }
-    case RoomMsg::kAssDismissResult: {
-        const bool dissolved = handle != 0;
-        dispatchGameMessage([dissolved](IGameMessageDelegate* o) { o->I_R_M_QustionDisMissRoomResult(dissolved); });
-        break;
-    }
-    case RoomMsg::kAssWeiXinGetRoom:
-        H_R_M_WeiXinGetRoom(message);
-        break;
-    case RoomMsg::kAssOpenRoomFinish: {
-        void* body = message.body;
-        const int length = static_cast<int>(size);
-        dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_OpenRoomFinish(body, length); });
-        break;
-    }
-    default:
-        break;
-    }
+    const int seat = static_cast<int>(message.messageHead.bHandleCode);
+    dispatchGameMessage([seat](IGameMessageDelegate* o) { o->I_R_M_Ask_DisMiss(seat); });
 }
 
-// Private-room record: MSG_GR_R_WeiXinRoomInfo (28) with handle code 1; its kept fields are copied one by one.
-void QMRoomLogic::H_R_M_WeiXinGetRoom(const QMSocketMessage& message)
+// 121/2: one player's vote, MSG_GR_R_DismissVote (the vote and the voter's seat are read), passed on whole.
+void QMRoomLogic::H_R_M_DismissVote(QMSocketMessage& message)
 {
-    const tagNetMessageHead& head = message.messageHead;
-    if (head.bHandleCode != RoomMsg::kHandleWeiXinRoomInfo || bodySize(message) != sizeof(MSG_GR_R_WeiXinRoomInfo)) {
-        QMLog::logDebug("messageHead->bAssistantID======%d=====%d====%d", static_cast<int>(head.bAssistantID),
-                        static_cast<int>(head.bHandleCode), static_cast<int>(head.bCheckCode));
-        return;
-    }
+    QMLog::logDebug("Again===Succes==%d====%d", message.body[0], message.body[1]);
+    void* body = message.body;
+    const int length = static_cast<int>(bodySize(message));
+    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_DismissRoomReply(body, length); });
+}
+
+// 121/3: the vote's result; dissolved when the handle code is not 0.
+void QMRoomLogic::H_R_M_DismissResult(QMSocketMessage& message)
+{
+    const bool dissolved = message.messageHead.bHandleCode != 0;
+    dispatchGameMessage([dissolved](IGameMessageDelegate* o) { o->I_R_M_QustionDisMissRoomResult(dissolved); });
+}
+
+// 121/4 with handle code 1: the private-room record, MSG_GR_R_WeiXinRoomInfo; its kept fields are copied one by one.
+void QMRoomLogic::H_R_M_WeiXinGetRoom(QMSocketMessage& message)
+{
     const auto record = recordOf<MSG_GR_R_WeiXinRoomInfo>(message);
     WeiXinRoomInfo.playCount = record.playCount;
     WeiXinRoomInfo.totalCount = record.totalCount;
@@ -961,52 +848,47 @@ void QMRoomLogic::H_R_M_WeiXinGetRoom(const QMSocketMessage& message)
     dispatchGameMessage([](IGameMessageDelegate* o) { o->I_R_M_WeiXinGetRoom(); });
 }
 
+// 121/4 with another handle code or a body of the wrong size: only logged.
+void QMRoomLogic::logRefusedRoomRecord(QMSocketMessage& message)
+{
+    const tagNetMessageHead& head = message.messageHead;
+    QMLog::logDebug("messageHead->bAssistantID======%d=====%d====%d", static_cast<int>(head.bAssistantID),
+                    static_cast<int>(head.bHandleCode), static_cast<int>(head.bCheckCode));
+}
+
+// 121/7: the private room is finished; the body (the final tally) is passed on whole.
+void QMRoomLogic::H_R_M_OpenRoomFinish(QMSocketMessage& message)
+{
+    void* body = message.body;
+    const int length = static_cast<int>(bodySize(message));
+    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_OpenRoomFinish(body, length); });
+}
+
 // ---------------------------------------------------------------------------------------------------------------------
 // Game frame (main 150) and game notifications (main 180)
 // ---------------------------------------------------------------------------------------------------------------------
 
-void QMRoomLogic::H_R_M_GameFrame(QMSocketMessage& message)
+// 150/2: the game-station record, passed on whole.
+void QMRoomLogic::H_R_M_GameStation(QMSocketMessage& message)
 {
-    switch (message.messageHead.bAssistantID) {
-    case RoomMsg::kAssGameInfo:
-        H_R_M_GameInfo(message);
-        break;
-    case RoomMsg::kAssGameStation: {
-        void* body = message.body;
-        const int length = static_cast<int>(bodySize(message));
-        dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_GameStation(body, length); });
-        break;
-    }
-    case RoomMsg::kAssNormalTalk:
-        H_R_M_NormalTalk(message);
-        break;
-    default:
-        break;
-    }
+    void* body = message.body;
+    const int length = static_cast<int>(bodySize(message));
+    dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_GameStation(body, length); });
 }
 
-// Game info: its first three bytes (a shorter body is ignored).
-void QMRoomLogic::H_R_M_GameInfo(const QMSocketMessage& message)
+// 150/1, game info: its first three bytes (the table refuses a shorter body).
+void QMRoomLogic::H_R_M_GameInfo(QMSocketMessage& message)
 {
-    if (bodySize(message) < kMinGameInfoBytes) {
-        return;
-    }
     auto info = recordOf<tagMSG_GM_S_GameInfo>(message);
     dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_GameInfo(&info); });
 }
 
 // Chat: MSG_GR_RS_NormalTalk (at least up to the text's first byte). The observers get a zero-filled copy whose text
 // ends within the body and within its field.
-void QMRoomLogic::H_R_M_NormalTalk(const QMSocketMessage& message)
+void QMRoomLogic::H_R_M_NormalTalk(QMSocketMessage& message)
 {
-    const std::size_t size = bodySize(message);
-    if (size < kMinTalkBodyBytes) {
-        return;
-    }
-    MSG_GR_RS_NormalTalk talk;
-    std::memset(&talk, 0, sizeof talk);
-    const std::size_t length = std::min(size, sizeof talk);
-    std::memcpy(&talk, message.body, length);
+    const std::size_t length = std::min(bodySize(message), sizeof(MSG_GR_RS_NormalTalk));
+    MSG_GR_RS_NormalTalk talk = recordOf<MSG_GR_RS_NormalTalk>(message);
     talk.szMessage[sizeof talk.szMessage - 1] = '\0';
     const int reported = static_cast<int>(length);
     dispatchGameMessage([&](IGameMessageDelegate* o) { o->I_R_M_NormalTalk(&talk, reported); });

@@ -7,24 +7,25 @@
 // message out to two observer sets: room observers (IRoomMessageDelegate: the room-entry flow and the desk list) and
 // game observers (IGameMessageDelegate: the table logic). It shows nothing itself.
 //
-// Received bodies are checked before use: a body of the wrong size for its message, or a message without a row in
-// the routing table, is ignored without a table change or an event. Every change the session makes to a user's
-// record in the user table is announced to the table's observers (IUserInfoChangedEvent UPDATE), so that the desk
-// views (QMGameTableUsersData) follow users who sit down, stand up or are moved by the queue.
+// Received messages are read through one table (routes(): ids, body rule, handler): a body of the wrong size for its
+// message, or a message without a row, is ignored without a table change or an event. Every change the session makes to
+// a user's record in the user table is announced to the table's observers (IUserInfoChangedEvent UPDATE), so that the
+// desk views (QMGameTableUsersData) follow users who sit down, stand up or are moved by the queue.
 //
 // The platform side (QMPlatformRoomList) reaches the session through QMRoomSessionLink: the session installs its
 // connect-to-the-current-room there when it is made, and hands the link every sit answer and sit error after its
 // room observers.
 //
-// Index of the implementation (QMRoomLogic.cpp): connection and requests; routing; login and lists; user actions;
-// room notices (agree, begin, end, points, contests); bank and desk manage; private room; game frame; connection
-// events.
+// Index of the implementation (QMRoomLogic.cpp): connection and requests; the dispatch table; login and lists; user
+// actions; room notices (agree, begin, end, points, contests); bank and desk manage; private room; game frame;
+// connection events.
 //
 // Thread safety: UI thread only. GameCheckCode, written here, is read by the connection's reader (atomic).
 // Lifetime: a process-wide singleton, made on the first getInstance() and never destroyed. Observers are not owned
 // and must remove themselves before they are destroyed.
 
 #include "network/ISocketMessageDelegate.h"
+#include "network/QMDispatchTable.h"
 #include "network/QMDeferredObserverSet.h"
 #include "network/QMSocketLogic.h"
 #include "room/IGameMessageDelegate.h"
@@ -205,35 +206,53 @@ private:
     // own record. Returns whether it is the player.
     bool announceAndKeepOwn(tagUserInfoStruct& user, std::int32_t userId);
 
-    void H_R_M_Connect(const QMSocketMessage& message);
-    void H_R_M_Login(const QMSocketMessage& message);
-    void H_R_M_UserList(const QMSocketMessage& message);
-    void H_R_M_UserAction(const QMSocketMessage& message);
-    void H_R_M_UserUp(const QMSocketMessage& message);
-    void H_R_M_UserSit(const QMSocketMessage& message);
-    void H_R_M_UserCome(const QMSocketMessage& message);
-    void H_R_M_UserLeft(const QMSocketMessage& message);
-    void H_R_M_UserCut(const QMSocketMessage& message);
-    void H_R_M_SitError(const QMSocketMessage& message);
-    void H_R_M_QueueUserSit(const QMSocketMessage& message);
-    void H_R_M_Room(QMSocketMessage& message);
-    void H_R_M_UserAgree(const QMSocketMessage& message);
-    void H_R_M_GameBegin(const QMSocketMessage& message);
-    void H_R_M_GameEnd(const QMSocketMessage& message);
+    // Whether the room's money is the platform's: the player's money changes reach the platform's record too.
+    bool platformMoneyFollows() const;
+
+    // ---- Received messages (QMRoomLogic.cpp: the table, then the handlers by family) --------------------------
+    // Every message the session reads, with the body each must have: the one place a message is let in.
+    static QMDispatchTable<QMRoomLogic> routes();
+
+    void H_R_M_Connect(QMSocketMessage& message);
+    void H_R_M_Login(QMSocketMessage& message);
+    void H_R_M_LoginError(QMSocketMessage& message);
+    void H_R_M_LoginFinish(QMSocketMessage& message);
+    void H_R_M_LoginElsewhere(QMSocketMessage& message);
+    void H_R_M_DeviceLock(QMSocketMessage& message);
+    void H_R_M_UserList(QMSocketMessage& message);
+    void H_R_M_DeskStatus(QMSocketMessage& message);
+    void H_R_M_UserUp(QMSocketMessage& message);
+    void H_R_M_UserSit(QMSocketMessage& message);
+    void H_R_M_UserCome(QMSocketMessage& message);
+    void H_R_M_UserLeft(QMSocketMessage& message);
+    void H_R_M_UserCut(QMSocketMessage& message);
+    void H_R_M_SitError(QMSocketMessage& message);
+    void H_R_M_QueueUserSit(QMSocketMessage& message);
+    void H_R_M_UserAgree(QMSocketMessage& message);
+    void H_R_M_GameBegin(QMSocketMessage& message);
+    void H_R_M_GameEnd(QMSocketMessage& message);
+    void H_R_M_UserPointValue(QMSocketMessage& message);
+    void H_R_M_UserPointDelta(QMSocketMessage& message);
     void H_R_M_UserPoint(QMSocketMessage& message);
-    void H_R_M_InstantUpdate(const QMSocketMessage& message);
-    void H_R_M_UserContest(const QMSocketMessage& message);
-    void H_R_M_ContestOver(const QMSocketMessage& message);
-    void H_R_M_ContestInit(const QMSocketMessage& message);
-    void H_R_M_ContestNotic(const QMSocketMessage& message);
-    void H_R_M_ContestAward(const QMSocketMessage& message);
-    void H_R_M_Bank_Message(const QMSocketMessage& message);
-    void H_R_M_Manage(const QMSocketMessage& message);
-    void H_R_M_GetRoom_Message(QMSocketMessage& message);
-    void H_R_M_WeiXinGetRoom(const QMSocketMessage& message);
-    void H_R_M_GameFrame(QMSocketMessage& message);
-    void H_R_M_GameInfo(const QMSocketMessage& message);
-    void H_R_M_NormalTalk(const QMSocketMessage& message);
+    void H_R_M_InstantUpdate(QMSocketMessage& message);
+    void H_R_M_UserContest(QMSocketMessage& message);
+    void H_R_M_ContestOver(QMSocketMessage& message);
+    void H_R_M_ContestKick(QMSocketMessage& message);
+    void H_R_M_ContestWaitOver(QMSocketMessage& message);
+    void H_R_M_ContestInit(QMSocketMessage& message);
+    void H_R_M_ContestNotic(QMSocketMessage& message);
+    void H_R_M_ContestAward(QMSocketMessage& message);
+    void H_R_M_Bank_Message(QMSocketMessage& message);
+    void H_R_M_Manage(QMSocketMessage& message);
+    void H_R_M_AskDisMiss(QMSocketMessage& message);
+    void H_R_M_DismissVote(QMSocketMessage& message);
+    void H_R_M_DismissResult(QMSocketMessage& message);
+    void H_R_M_WeiXinGetRoom(QMSocketMessage& message);
+    void logRefusedRoomRecord(QMSocketMessage& message);
+    void H_R_M_OpenRoomFinish(QMSocketMessage& message);
+    void H_R_M_GameInfo(QMSocketMessage& message);
+    void H_R_M_GameStation(QMSocketMessage& message);
+    void H_R_M_NormalTalk(QMSocketMessage& message);
     void H_R_M_GameNotify(QMSocketMessage& message);
 
     QMDeferredObserverSet<IGameMessageDelegate*> gameObservers_;
