@@ -362,7 +362,8 @@ QMDispatchTable<QMRoomLogic> QMRoomLogic::routes()
         {M::kMainUserAction, M::kAssUserCut, kAnyId, B::exactly<MSG_GR_R_UserCut>(), &R::H_R_M_UserCut},
         {M::kMainUserAction, M::kAssSitError, kAnyId, B::any(), &R::H_R_M_SitError},
         {M::kMainUserAction, M::kAssQueueUserSit, kAnyId, B::atLeast<MSG_GR_QueueUserSit>(), &R::H_R_M_QueueUserSit},
-        // Room notices (103): the user point's layout follows its handle code; with any other it changes nothing.
+        // Room notices (103): the user point's layout follows its handle code; with any other it changes nothing. The
+        // awards are a list of whole entries.
         {M::kMainRoom, M::kAssUserAgree, kAnyId, B::exactly<tagMSG_GR_R_UserAgree>(), &R::H_R_M_UserAgree},
         {M::kMainRoom, M::kAssGameBegin, kAnyId, B::any(), &R::H_R_M_GameBegin},
         {M::kMainRoom, M::kAssGameEnd, kAnyId, B::any(), &R::H_R_M_GameEnd},
@@ -380,7 +381,7 @@ QMDispatchTable<QMRoomLogic> QMRoomLogic::routes()
         {M::kMainRoom, M::kAssContestWaitOver, kAnyId, B::any(), &R::H_R_M_ContestWaitOver},
         {M::kMainRoom, M::kAssContestInit, kAnyId, B::exactly<tagMSG_GR_ContestChange>(), &R::H_R_M_ContestInit},
         {M::kMainRoom, M::kAssContestNotic, kAnyId, B::exactly<tagMSG_GR_I_ContestInfo>(), &R::H_R_M_ContestNotic},
-        {M::kMainRoom, M::kAssContestAward, kAnyId, B::records<NET_ROOM_CONTEST_AWARD_RESULT>(1),
+        {M::kMainRoom, M::kAssContestAward, kAnyId, B::wholeRecords<NET_ROOM_CONTEST_AWARD_RESULT>(1),
          &R::H_R_M_ContestAward},
         // Bank (107) and desk manage (115: the assistant id names the desk)
         {M::kMainBank, M::kAssBankToHand, kAnyId, B::exactly<MSG_GR_R_BankNotice>(), &R::H_R_M_Bank_Message},
@@ -752,8 +753,8 @@ void QMRoomLogic::H_R_M_ContestWaitOver(QMSocketMessage& /*message*/)
     dispatchGameMessage([](IGameMessageDelegate* o) { o->I_R_M_ContestWaitOver(); });
 }
 
-// Contest awards: n x NET_ROOM_CONTEST_AWARD_RESULT, n >= 1 (a trailing partial entry is left unread), listed in
-// reverse order.
+// Contest awards: n x NET_ROOM_CONTEST_AWARD_RESULT, n >= 1 and nothing else (the table refuses a body with a partial
+// entry: it is no list), listed in reverse order.
 void QMRoomLogic::H_R_M_ContestAward(QMSocketMessage& message)
 {
     const std::size_t count = recordCount<NET_ROOM_CONTEST_AWARD_RESULT>(message);

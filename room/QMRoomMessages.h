@@ -15,7 +15,7 @@
 //       24 contest sign-up (sent, 8), 27 quick sit (sent)
 //   103 room: 3 agree (3), 4 game begins, 5 game ends, 6 user point (by handle code), 10 instant update (12),
 //       17 contest change (54), 20 contest over (12), 21 contest kick, 22 contest wait over, 23 contest initial
-//       values (54), 24 contest sign-up result, 25 contest info (8), 26 contest awards (n x 12)
+//       values (54), 24 contest sign-up result, 25 contest info (8), 26 contest awards (n x 12, n >= 1, nothing else)
 //   107 bank notices: 2 bank -> hand, 3 hand -> bank (32)
 //   115 desk manage: the assistant id's low byte is the desk; handle code 1 locks, any other unlocks
 //   121 private room: 1 ask to dissolve (sent: no body), 2 dissolve vote (sent: 5; received: 2+), 3 dissolve result,

@@ -864,6 +864,26 @@ TEST_F(RoomSession, ContestAwardsAreListedInReverseOrder)
     EXPECT_EQ(log.events, (std::vector<std::string>{"room:ContestAwards(3;2;1;)"}));
 }
 
+TEST_F(RoomSession, ContestAwardsThatAreNotAWholeNumberOfEntriesAreIgnored)
+{
+    connectSession();
+    Bytes body;
+    for (std::int32_t v : {4, 5}) {
+        QM::NET_ROOM_CONTEST_AWARD_RESULT award{{v, 0, 0}};
+        const Bytes b = bytesOf(award);
+        body.insert(body.end(), b.begin(), b.end());
+    }
+    // One to eleven bytes past the entries: none of them is a list, not even cut to its whole entries.
+    for (std::size_t extra : {1u, 6u, 11u}) {
+        Bytes longer = body;
+        longer.resize(body.size() + extra, 9);
+        deliver(103, 26, 0, longer);
+    }
+    EXPECT_TRUE(log.events.empty());
+    deliver(103, 26, 0, body);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"room:ContestAwards(5;4;)"}));
+}
+
 // ---- Desk manage ----------------------------------------------------------------------------------------------
 
 TEST_F(RoomSession, ManageMessageLocksAndUnlocksTheDeskOfTheAssistantIdsLowByte)
