@@ -1,9 +1,19 @@
 #include "room/ui/QMGameUIBase.h"
 
-#include "room/ui/QMDissolveVoteUI.h"
+#include "base/QMLog.h"
 #include "room/QMRoomLogic.h"
+#include "room/ui/QMDissolveVoteUI.h"
 
 namespace QM {
+
+QMGameUIBase::~QMGameUIBase()
+{
+    if (loaded_ && !unloaded_) {
+        // Only this base is left: the game's own unLoadUI() can no longer run (see create).
+        QMLog::logWarning("QMGameUIBase: a table screen not made by create() was destroyed before its cleanup");
+        unloadOnce();
+    }
+}
 
 bool QMGameUIBase::init()
 {
@@ -11,17 +21,23 @@ bool QMGameUIBase::init()
         return false;
     }
     IQMDissolveVoteUI::setShared(&QMDissolveVoteUI::shared());
+    loaded_ = true;
     loadUI();
     return true;
 }
 
 void QMGameUIBase::cleanup()
 {
-    if (!unloaded_) {
+    unloadOnce();
+    QMLayer::cleanup();
+}
+
+void QMGameUIBase::unloadOnce()
+{
+    if (loaded_ && !unloaded_) {
         unloaded_ = true;
         unLoadUI();
     }
-    QMLayer::cleanup();
 }
 
 void QMGameUIBase::loadUI() {}

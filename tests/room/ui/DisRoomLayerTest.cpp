@@ -395,21 +395,31 @@ TEST_F(VoteScreens, BeforeAnyGameTheAskerConfirmsAndOnlySendsTheRequest)
 
 // ---- The table screen base ----------------------------------------------------------------------------------
 
+// Records its hooks in a list that outlives it, so that what happens at its destruction is seen.
 class TableScreen final : public QM::QMGameUIBase
 {
 public:
-    void loadUI() override { calls.push_back("load"); }
-    void unLoadUI() override { calls.push_back("unload"); }
-    std::vector<std::string> calls;
+    using QMGameUIBase::init;
+    bool init(std::vector<std::string>* calls)
+    {
+        calls_ = calls;
+        return QMGameUIBase::init();
+    }
+    void loadUI() override { calls_->push_back("load"); }
+    void unLoadUI() override { calls_->push_back("unload"); }
+
+private:
+    std::vector<std::string>* calls_ = nullptr;
 };
 
 TEST_F(VoteScreens, TableScreenBaseLoadsOnInitUnloadsOnceWhenItLeavesAndSendsOnTheRoomConnection)
 {
     QM::IQMDissolveVoteUI::setShared(nullptr);
     connectSession();
-    auto screen = engine::makeInit<TableScreen>();
+    std::vector<std::string> calls;
+    auto screen = QM::QMGameUIBase::create<TableScreen>(&calls);
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->calls, (std::vector<std::string>{"load"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"load"}));
     EXPECT_EQ(QM::IQMDissolveVoteUI::shared(), &QM::QMDissolveVoteUI::shared());
     scene->addChild(screen);
 
@@ -422,8 +432,20 @@ TEST_F(VoteScreens, TableScreenBaseLoadsOnInitUnloadsOnceWhenItLeavesAndSendsOnT
     EXPECT_EQ(sent->body, (Bytes{7, 8}));
 
     screen->removeFromParent();
+    EXPECT_EQ(calls, (std::vector<std::string>{"load", "unload"}));
     screen->cleanup();
-    EXPECT_EQ(screen->calls, (std::vector<std::string>{"load", "unload"}));
+    screen.reset();
+    EXPECT_EQ(calls, (std::vector<std::string>{"load", "unload"})) << "neither a second cleanup nor the end unloads";
+}
+
+TEST_F(VoteScreens, TableScreenThatNeverEntersASceneUnloadsOnceWhenDestroyed)
+{
+    std::vector<std::string> calls;
+    auto screen = QM::QMGameUIBase::create<TableScreen>(&calls);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(calls, (std::vector<std::string>{"load"}));
+    screen.reset();
+    EXPECT_EQ(calls, (std::vector<std::string>{"load", "unload"})) << "the game's own unLoadUI ran";
 }
 
 } // namespace
