@@ -4,9 +4,15 @@
 //   headless (engine/backend/headless): no window; nothing is drawn unless a screenshot is asked for. Tests, bots.
 //   SDL (engine/backend/sdl): a window, the mouse as touch, the keyboard, 60 frames per second.
 //
+// Besides the frames, a backend owns what text entry needs from the system: the clipboard, and the input method,
+// which it opens while a text widget has the keyboard focus (so that a Chinese input method composes into it) and
+// whose candidate window it places next to that widget's caret.
+//
 // Thread safety: UI thread only.
 
+#include "engine/Clipboard.h"
 #include "engine/DrawList.h"
+#include "engine/Geometry.h"
 
 namespace engine {
 
@@ -18,6 +24,19 @@ public:
     // Called after each frame with the current draw list; `changed` is false when it is the same picture as the
     // last frame's.
     virtual void present(const DrawList& list, bool changed) = 0;
+
+    // The system clipboard (by default one kept in memory).
+    virtual Clipboard& clipboard() { return clipboard_; }
+    // A text widget took the keyboard focus: typed text and input-method events are wanted from now on. `caret` is
+    // the caret's rectangle in design points (origin bottom left).
+    virtual void startTextInput(const Rect& caret) { (void)caret; }
+    // The caret moved while the focus stays.
+    virtual void setTextInputRect(const Rect& caret) { (void)caret; }
+    // No text widget has the focus any more.
+    virtual void stopTextInput() {}
+
+private:
+    Clipboard clipboard_;
 };
 
 } // namespace engine

@@ -50,7 +50,9 @@ Scheduler* Director::getScheduler() const
 
 void Director::setBackend(std::unique_ptr<Backend> backend)
 {
+    textInput_->setBackend(nullptr); // the old backend goes first, and with it its input method
     backend_ = std::move(backend);
+    textInput_->setBackend(backend_.get());
     presentedRevision_ = 0;
 }
 
@@ -310,6 +312,7 @@ void Director::reset()
     BitmapFont::purge();
     frames_->removeAll();
     textures_->removeAllTextures();
+    textInput_->setBackend(nullptr);
     backend_.reset();
     captures_.clear();
     frame_ = Size(kDesignWidth, kDesignHeight);

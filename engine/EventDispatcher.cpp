@@ -293,4 +293,29 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed)
     }
 }
 
+void EventDispatcher::dispatchMouseScroll(const Vec2& location, const Vec2& delta)
+{
+    if (blocked_) {
+        return;
+    }
+    const MouseScroll scroll{location, delta};
+    const auto listeners = collect(EventListener::Type::Mouse);
+    for (const auto& l : listeners) {
+        if (!eligible(*l)) {
+            continue;
+        }
+        auto* ml = static_cast<EventListenerMouse*>(l.get());
+        auto fn = ml->onMouseScroll;
+        if (!fn) {
+            continue;
+        }
+        Event event;
+        event.setCurrentTarget(l->getOwner());
+        fn(scroll, &event);
+        if (event.isStopped()) {
+            break;
+        }
+    }
+}
+
 } // namespace engine

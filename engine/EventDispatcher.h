@@ -50,6 +50,8 @@ public:
     void dispatchTouchEnded(int id, const Vec2& location);
     void dispatchTouchCancelled(int id);
     void dispatchKey(KeyCode key, bool pressed);
+    // The wheel turned over `location`: offered topmost first until a listener stops the propagation.
+    void dispatchMouseScroll(const Vec2& location, const Vec2& delta);
 
     // True while a touch of that id is down.
     bool isTouchActive(int id) const { return touches_.count(id) != 0; }

@@ -5,6 +5,8 @@
 // drawing order). A listener claims the touch by returning true from onTouchBegan; it then gets the touch's moves,
 // its end or its cancellation. A claiming listener that swallows keeps the touch from every listener below it.
 // EventListenerKeyboard: key presses and releases (the back key is KeyCode::Back: Escape on the desktop).
+// EventListenerMouse: the mouse wheel (or a touchpad's scroll) over a point, offered topmost first like a touch; the
+// listener that scrolls something stops the propagation, so the views below it do not scroll too.
 //
 // Lifetime: a listener attached to a node lives with the node (Node::addEventListener). The callables run on the UI
 // thread; what they capture must stay valid while the listener is attached (capturing the node itself, raw, is safe).
@@ -13,6 +15,7 @@
 
 #include <functional>
 
+#include "engine/Geometry.h"
 #include "engine/Ptr.h"
 
 namespace engine {
@@ -61,6 +64,7 @@ public:
     {
         TouchOneByOne,
         Keyboard,
+        Mouse,
     };
 
     virtual ~EventListener() = default;
@@ -108,6 +112,23 @@ public:
 
     std::function<void(KeyCode, Event*)> onKeyPressed;
     std::function<void(KeyCode, Event*)> onKeyReleased;
+};
+
+// One turn of the wheel: where the pointer is (design points) and by how much, in wheel notches (fractions from a
+// touchpad): x > 0 to the right, y > 0 away from the user (up).
+struct MouseScroll
+{
+    Vec2 location;
+    Vec2 delta;
+};
+
+class EventListenerMouse : public EventListener
+{
+public:
+    static Ptr<EventListenerMouse> create() { return std::make_shared<EventListenerMouse>(); }
+    EventListenerMouse() : EventListener(Type::Mouse) {}
+
+    std::function<void(const MouseScroll&, Event*)> onMouseScroll;
 };
 
 } // namespace engine

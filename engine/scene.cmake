@@ -34,7 +34,8 @@ if(VELMORA_WITH_SDL)
     find_package(SDL2 CONFIG REQUIRED)
     find_package(SDL2_image CONFIG REQUIRED)
     velmora_library(engine_sdl CLIENT
-        SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlBackend.cpp ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlMedia.cpp
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlBackend.cpp ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlInput.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlMedia.cpp
         DEPS velmora_engine
         PRIVATE_DEPS SDL2::SDL2 SDL2_image::SDL2_image PNG::PNG)
 endif()

@@ -1,6 +1,7 @@
 #include "engine/ui/PageView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -117,13 +118,38 @@ void PageView::onDragEnded()
 {
     // How far the drag took the pages from where the current one rests.
     const float moved = getInnerContainerPosition().x + getContentSize().width * static_cast<float>(current_);
+    const float speed = releaseVelocity().x;
     long next = current_;
-    if (moved < -getCustomScrollThreshold()) {
+    if (moved < -getCustomScrollThreshold() || (moved < -kDragThreshold && speed <= -kFlickSpeed)) {
         next = current_ + 1;
-    } else if (moved > getCustomScrollThreshold()) {
+    } else if (moved > getCustomScrollThreshold() || (moved > kDragThreshold && speed >= kFlickSpeed)) {
         next = current_ - 1;
     }
     scrollToPage(next);
+}
+
+bool PageView::onWheel(const Vec2& notches)
+{
+    if (pages_.size() < 2) {
+        return false;
+    }
+    const float towardsNext = notches.x != 0 ? notches.x : -notches.y;
+    const long next = current_ + (towardsNext > 0 ? 1 : -1);
+    if (towardsNext == 0 || next < 0 || next >= static_cast<long>(pages_.size())) {
+        wheel_ = 0;
+        return false; // no page that way: a view below may take the wheel
+    }
+    if (target_ >= 0) {
+        return true; // a turn is under way; the notch goes with it
+    }
+    // A touchpad scrolls in fractions of a notch: a page turns once a whole notch has gathered.
+    wheel_ = (wheel_ > 0) == (towardsNext > 0) ? wheel_ + towardsNext : towardsNext;
+    if (std::abs(wheel_) < 1.0f) {
+        return true;
+    }
+    wheel_ = 0;
+    scrollToPage(next);
+    return true;
 }
 
 void PageView::onScrollEnded()

@@ -1,8 +1,9 @@
 #pragma once
 // Pages side by side, one shown at a time, turned by dragging. A drag that ends more than the scroll threshold away
-// from the current page (half the view's width unless set) turns to the next or previous page; a shorter one
-// springs back. The turn is animated over 0.3 s; when it ends on another page the TURNING event is sent.
-// setCurrentPageIndex() jumps without an event.
+// from the current page (half the view's width unless set), or a flick faster than kFlickSpeed, turns to the next or
+// previous page; a shorter, slower one springs back. One notch of the mouse wheel (down or right) turns to the
+// next page, up or left to the previous one. The turn is animated over 0.3 s; when it ends on another page the
+// TURNING event is sent. setCurrentPageIndex() jumps without an event.
 //
 // Thread safety: UI thread only.
 
@@ -23,6 +24,8 @@ public:
     using Callback = std::function<void(PageView* sender, EventType type)>;
 
     static constexpr float kTurnSeconds = 0.3f;
+    // A release at least this fast (points per second) turns the page whatever the distance.
+    static constexpr float kFlickSpeed = 600.0f;
 
     static Ptr<PageView> create();
     bool init() override;
@@ -57,12 +60,14 @@ protected:
     void onSizeChanged() override;
     void onDragEnded() override;
     void onScrollEnded() override;
+    bool onWheel(const Vec2& notches) override;
 
 private:
     std::vector<Ptr<Node>> pages_;
     long current_ = 0;
     long target_ = -1;
     float threshold_ = 0;
+    float wheel_ = 0; // notches turned towards the next page, not yet spent on a turn
     Callback callback_;
 };
 

@@ -177,8 +177,9 @@ bool TableView::onTouchBegan(Touch* touch)
 void TableView::onTouchEnded(Touch* touch)
 {
     const bool dragged = isDragging();
+    const bool stopped = touchStoppedMotion(); // a touch that stops a moving table is no tap on a cell
     ScrollView::onTouchEnded(touch);
-    if (dragged || delegate_ == nullptr) {
+    if (dragged || stopped || delegate_ == nullptr) {
         return;
     }
     const Vec2 local = inner_->convertToNodeSpace(touch->getLocation());

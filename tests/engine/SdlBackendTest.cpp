@@ -17,6 +17,8 @@
 #include "engine/Sprite.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/backend/sdl/SdlMedia.h"
+#include "engine/ui/EditBox.h"
+#include "engine/ui/ListView.h"
 
 namespace {
 
@@ -150,6 +152,117 @@ TEST_F(SdlWindowTest, MouseClicksBecomeTouchesInDesignCoordinatesAndQuitEndsTheL
     EXPECT_NEAR(began[0].x, 150.0f, 0.5f);
     EXPECT_NEAR(began[0].y, 650.0f, 0.5f);
     EXPECT_TRUE(ended);
+}
+
+SDL_Event keyDown(SDL_Keycode key, Uint16 mod = KMOD_NONE)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
+    return event;
+}
+
+TEST_F(SdlWindowTest, TypingComposingEditingKeysTheClipboardAndTheWheelReachTheWidgets)
+{
+    std::string error;
+    auto backend = SdlBackend::create({}, &error);
+    if (!backend) {
+        GTEST_SKIP() << "SDL offscreen video is not available here: " << error;
+    }
+    SdlBackend* window = backend.get();
+    Director* director = Director::getInstance();
+    director->setBackend(std::move(backend));
+    FrameLoop::shared().setClock(nullptr);
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "no input method before a text widget has the focus";
+
+    auto scene = Scene::create();
+    auto box = ui::EditBox::create({300, 40});
+    box->setAnchorPoint({0, 0});
+    box->setPosition(100, 600); // window rows 160 to 200
+    scene->addChild(box);
+    auto list = ui::ListView::create();
+    list->setContentSize({200, 200});
+    list->setPosition(600, 100); // window columns 600 to 800, rows 500 to 700
+    for (int i = 0; i < 5; ++i) {
+        auto row = ui::Layout::create();
+        row->setContentSize({200, 100});
+        list->pushBackCustomItem(row);
+    }
+    scene->addChild(list);
+    director->runWithScene(scene);
+    const float listTop = list->getInnerContainerPosition().y;
+
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 150;
+    down.button.y = 180;
+    SDL_PushEvent(&down);
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&up);
+
+    // The rest once the click has given the box the focus (SDL takes text events only while text input is on).
+    bool activeAfterClick = false;
+    std::string compositionSeen;
+    int frame = 0;
+    FrameLoop::shared().scheduler().scheduleEveryFrame([&](float) {
+        if (++frame != 1) {
+            return;
+        }
+        activeAfterClick = SDL_IsTextInputActive() == SDL_TRUE;
+        SDL_Event edit{};
+        edit.type = SDL_TEXTEDITING;
+        SDL_strlcpy(edit.edit.text, "ni", sizeof edit.edit.text);
+        edit.edit.start = 2;
+        edit.edit.length = 0;
+        SDL_PushEvent(&edit);
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        SDL_strlcpy(text.text.text, "你", sizeof text.text.text);
+        SDL_PushEvent(&text);
+        SDL_Event left = keyDown(SDLK_LEFT);
+        SDL_PushEvent(&left);
+        SDL_strlcpy(text.text.text, "我", sizeof text.text.text);
+        SDL_PushEvent(&text);
+        for (SDL_Event key : {keyDown(SDLK_a, KMOD_LCTRL), keyDown(SDLK_c, KMOD_LCTRL), keyDown(SDLK_END),
+                              keyDown(SDLK_v, KMOD_RCTRL), keyDown(SDLK_BACKSPACE)}) {
+            SDL_PushEvent(&key);
+        }
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = -1;
+        wheel.wheel.preciseY = -1;
+        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        wheel.wheel.mouseX = 700;
+        wheel.wheel.mouseY = 600;
+        SDL_PushEvent(&wheel);
+        // A long composition arrives whole, in text that the receiver frees.
+        SDL_Event longEdit{};
+        longEdit.type = SDL_TEXTEDITING_EXT;
+        longEdit.editExt.text = SDL_strdup("zhongguorenminyinhang");
+        longEdit.editExt.start = 5;
+        SDL_PushEvent(&longEdit);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    EXPECT_EQ(window->run(), 0);
+    compositionSeen = box->getComposition();
+
+    EXPECT_TRUE(activeAfterClick) << "the focus turns SDL's text input on";
+    EXPECT_EQ(box->getText(), "我你我");
+    char* clipboard = SDL_GetClipboardText();
+    ASSERT_NE(clipboard, nullptr);
+    EXPECT_STREQ(clipboard, "我你");
+    SDL_free(clipboard);
+    EXPECT_EQ(compositionSeen, "zhongguorenminyinhang");
+    EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, listTop + ui::ScrollView::kWheelStep);
+    box->detachWithIME();
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "and the end of editing off";
+    FrameLoop::shared().scheduler().clear();
 }
 
 TEST(SdlWithoutDisplay, WindowIsRefusedWithAClearReasonWhenThereIsNoDisplay)

@@ -2,7 +2,7 @@
 find_package(PNG REQUIRED)
 velmora_test_suite(velmora_engine_scene_tests
     SOURCES NodeTest.cpp ActionsTest.cpp EventDispatcherTest.cpp DirectorTest.cpp DrawingTest.cpp WidgetsTest.cpp
-        SceneReaderTest.cpp UiScriptTest.cpp FreeTypeFontsTest.cpp LabelTest.cpp
+        SceneReaderTest.cpp UiScriptTest.cpp FreeTypeFontsTest.cpp LabelTest.cpp TextEntryTest.cpp ScrollViewTest.cpp
     DEPS velmora_engine PNG::PNG)
 
 if(TARGET velmora_engine_sdl)

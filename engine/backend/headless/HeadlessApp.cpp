@@ -3,6 +3,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/Node.h"
 #include "engine/TextInput.h"
+#include "engine/Utf8.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 
 namespace engine {
@@ -103,6 +104,26 @@ void HeadlessApp::pressReturn()
 void HeadlessApp::pressBackspace()
 {
     director().getTextInput()->deleteBackward();
+}
+
+bool HeadlessApp::pressEditKey(EditKey key, bool shift)
+{
+    return director().getTextInput()->editKey(key, shift);
+}
+
+void HeadlessApp::compose(const std::string& utf8, std::size_t cursor)
+{
+    director().getTextInput()->setComposition(utf8, cursor);
+}
+
+void HeadlessApp::compose(const std::string& utf8)
+{
+    compose(utf8, utf8::count(utf8));
+}
+
+void HeadlessApp::scrollWheel(const Vec2& point, float dx, float dy)
+{
+    director().getEventDispatcher()->dispatchMouseScroll(point, {dx, dy});
 }
 
 bool HeadlessApp::screenshot(const std::string& path)

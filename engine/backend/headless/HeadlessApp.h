@@ -20,6 +20,7 @@
 #include "engine/EventListener.h"
 #include "engine/FrameLoop.h"
 #include "engine/Geometry.h"
+#include "engine/TextInput.h"
 
 namespace engine {
 
@@ -60,6 +61,16 @@ public:
     void typeText(const std::string& utf8);
     void pressReturn();
     void pressBackspace();
+    // An editing key as the window's keyboard gives it (`shift` held for the caret moves). True when it did
+    // something.
+    bool pressEditKey(EditKey key, bool shift = false);
+    // The input method's pre-edit text (`cursor` in characters; the empty text ends the composition), then what it
+    // commits goes through typeText().
+    void compose(const std::string& utf8, std::size_t cursor);
+    void compose(const std::string& utf8);
+    // The mouse wheel over a point, in notches (y > 0: away from the user).
+    void scrollWheel(const Vec2& point, float dx, float dy);
+    Clipboard& clipboard() { return director().getTextInput()->clipboard(); }
 
     bool screenshot(const std::string& path);
 

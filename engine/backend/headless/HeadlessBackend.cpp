@@ -11,4 +11,10 @@ void HeadlessBackend::present(const DrawList& list, bool changed)
     lastCommands_ = list.commands.size();
 }
 
+void HeadlessBackend::startTextInput(const Rect& caret)
+{
+    textInputActive_ = true;
+    textInputRect_ = caret;
+}
+
 } // namespace engine

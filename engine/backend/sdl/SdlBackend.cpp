@@ -13,7 +13,6 @@
 #include "engine/EventDispatcher.h"
 #include "engine/FrameLoop.h"
 #include "engine/SoftwareRenderer.h"
-#include "engine/TextInput.h"
 #include "engine/backend/sdl/SdlMedia.h"
 
 namespace engine {
@@ -68,7 +67,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const Options& options, std::stri
                                           options.width, options.height);
     backend->frame_ = Image(options.width, options.height, {0, 0, 0, 255});
     Director::getInstance()->setFrameSize(static_cast<float>(options.width), static_cast<float>(options.height));
-    SDL_StartTextInput();
+    backend->setUpInput();
     return backend;
 }
 
@@ -128,40 +127,6 @@ bool SdlBackend::toDesign(int x, int y, float& dx, float& dy) const
     return true;
 }
 
-namespace {
-
-KeyCode keyOf(SDL_Keycode key)
-{
-    switch (key) {
-    case SDLK_ESCAPE:
-    case SDLK_AC_BACK:
-        return KeyCode::Back;
-    case SDLK_MENU:
-        return KeyCode::Menu;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return KeyCode::Enter;
-    case SDLK_BACKSPACE:
-        return KeyCode::Backspace;
-    case SDLK_DELETE:
-        return KeyCode::Delete;
-    case SDLK_TAB:
-        return KeyCode::Tab;
-    case SDLK_LEFT:
-        return KeyCode::Left;
-    case SDLK_RIGHT:
-        return KeyCode::Right;
-    case SDLK_UP:
-        return KeyCode::Up;
-    case SDLK_DOWN:
-        return KeyCode::Down;
-    default:
-        return KeyCode::Other;
-    }
-}
-
-} // namespace
-
 void SdlBackend::handle(const SDL_Event& event)
 {
     Director* director = Director::getInstance();
@@ -188,20 +153,6 @@ void SdlBackend::handle(const SDL_Event& event)
             events->dispatchTouchEnded(0, {x, y});
         }
         break;
-    case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_BACKSPACE) {
-            director->getTextInput()->deleteBackward();
-        } else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
-            director->getTextInput()->returnPressed();
-        }
-        events->dispatchKey(keyOf(event.key.keysym.sym), true);
-        break;
-    case SDL_KEYUP:
-        events->dispatchKey(keyOf(event.key.keysym.sym), false);
-        break;
-    case SDL_TEXTINPUT:
-        director->getTextInput()->insertText(event.text.text);
-        break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -224,6 +175,7 @@ void SdlBackend::handle(const SDL_Event& event)
         }
         break;
     default:
+        handleInput(event);
         break;
     }
 }

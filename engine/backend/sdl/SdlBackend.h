@@ -2,6 +2,12 @@
 // The SDL2 backend: a real window, the mouse as touch 0, the keyboard (Escape is the back key, typed text goes to the
 // focused text widget), 60 frames per second.
 //
+// Input (SdlInput.cpp): the wheel scrolls the view under the pointer; while a text widget has the focus, SDL's text
+// input is on (off otherwise), so the system's input method composes into the widget (text-editing events) and
+// commits into it (text-input events), with its candidate window placed at the widget's caret; the editing keys
+// (arrows, Home, End, Backspace, Delete, Ctrl+A/C/X/V, Return) go to the widget, and every key also to the key
+// listeners, as before. The clipboard is the desktop's.
+//
 // The window shows the software renderer's picture, drawn again only on frames where the picture changed; a window
 // resized by the user shows the same design picture scaled to fit, letterboxed. Minimising the window calls the
 // background hook and restoring it the foreground hook (the host pauses and resumes the frames there).
@@ -51,12 +57,20 @@ public:
     // Runs events and frames until the window is closed or Director::end(). Returns 0.
     int run();
 
+    Clipboard& clipboard() override;
+    void startTextInput(const Rect& caret) override;
+    void setTextInputRect(const Rect& caret) override;
+    void stopTextInput() override;
+
     std::function<void()> onBackground;
     std::function<void()> onForeground;
 
 private:
     SdlBackend() = default;
     void handle(const SDL_Event& event);
+    // SdlInput.cpp: the keyboard, text input, input method and wheel events; the input method starts closed.
+    void setUpInput();
+    void handleInput(const SDL_Event& event);
     void show();
     bool toDesign(int x, int y, float& dx, float& dy) const;
 
@@ -67,6 +81,7 @@ private:
     bool mouseDown_ = false;
     bool quit_ = false;
     bool needsShow_ = true;
+    std::unique_ptr<Clipboard> clipboard_;
 };
 
 } // namespace engine
