@@ -303,6 +303,81 @@ void QMDesktopChannel::pruneClips()
     }
 }
 
+std::string QMDesktopChannel::encodeBase64(const std::vector<std::uint8_t>& bytes)
+{
+    static const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v = (static_cast<std::uint32_t>(bytes[i]) << 16) |
+                                (static_cast<std::uint32_t>(bytes[i + 1]) << 8) | bytes[i + 2];
+        out.push_back(kAlphabet[(v >> 18) & 0x3F]);
+        out.push_back(kAlphabet[(v >> 12) & 0x3F]);
+        out.push_back(kAlphabet[(v >> 6) & 0x3F]);
+        out.push_back(kAlphabet[v & 0x3F]);
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        std::uint32_t v = static_cast<std::uint32_t>(bytes[i]) << 16;
+        if (rest == 2) {
+            v |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+        }
+        out.push_back(kAlphabet[(v >> 18) & 0x3F]);
+        out.push_back(kAlphabet[(v >> 12) & 0x3F]);
+        out.push_back(rest == 2 ? kAlphabet[(v >> 6) & 0x3F] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+bool QMDesktopChannel::looksLikePicture(const std::vector<std::uint8_t>& b)
+{
+    auto startsWith = [&b](std::size_t at, std::string_view magic) {
+        return b.size() >= at + magic.size() && std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
+    };
+    return startsWith(0, "\x89PNG\r\n\x1a\n") || startsWith(0, "\xFF\xD8\xFF") || startsWith(0, "GIF87a") ||
+           startsWith(0, "GIF89a") || (startsWith(0, "BM") && b.size() >= 26) ||
+           (startsWith(0, "RIFF") && startsWith(8, "WEBP"));
+}
+
+void QMDesktopChannel::tellPlayer(const std::string& text)
+{
+    QMLog::logWarning("QMDesktopChannel: photo refused: %s", text.c_str());
+    if (options_.prompt) {
+        // On a later frame, like the answers: the screen that asked is not re-entered from inside its request.
+        engine::FrameLoop::shared().post([prompt = options_.prompt, text] { prompt(text); });
+    }
+}
+
+std::string QMDesktopChannel::photoAnswer()
+{
+    if (options_.photoPath.empty()) {
+        return {}; // nothing chosen: the screen reports the failed upload itself
+    }
+    struct stat st
+    {};
+    if (::stat(options_.photoPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        tellPlayer(kPhotoUnreadablePrompt);
+        return {};
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxPhotoBytes) {
+        tellPlayer(kPhotoTooLargePrompt);
+        return {};
+    }
+    // The limit holds for the bytes read too: the file may have grown since it was measured (read as nothing).
+    const std::vector<std::uint8_t> bytes = readFile(options_.photoPath, kMaxPhotoBytes);
+    if (bytes.empty() && st.st_size > 0) {
+        tellPlayer(::access(options_.photoPath.c_str(), R_OK) == 0 ? kPhotoTooLargePrompt : kPhotoUnreadablePrompt);
+        return {};
+    }
+    if (!looksLikePicture(bytes)) {
+        tellPlayer(kNotAPicturePrompt);
+        return {};
+    }
+    return encodeBase64(bytes);
+}
+
 bool QMDesktopChannel::pay(const std::string& identifier, const std::string& /*description*/)
 {
     switch (options_.payOutcome) {
@@ -385,7 +460,7 @@ std::optional<std::string> QMDesktopChannel::requestChannel(const std::string& m
     } else if (module == "sysmodule" && method == "getversion") {
         immediate = options_.version;
     } else if (module == "qmphoto" && method == "getphoto") {
-        later = options_.photoPath;
+        later = photoAnswer();
     } else if (!(module == "sysmodule" && method == "installApp")) {
         QMLog::logDebug("QMDesktopChannel: no desktop answer for %s/%s", module.c_str(), method.c_str());
     }

@@ -6,7 +6,11 @@
 //                                                  folder; never logged: a guest account is bound to it)
 //   requestChannel "sysmodule" "getversion"       the project version
 //   requestChannel "sysmodule" "installApp"       "" (the desktop installs no packages)
-//   requestChannel "qmphoto"   "getphoto"         "" at once; the configured photo path later through responseChannel
+//   requestChannel "qmphoto"   "getphoto"         "" at once; later, through responseChannel, the picture file the
+//                                                  player chose (the photoPath setting) as Base64 text, or "" when
+//                                                  none is set or it is refused: unreadable, not a picture (PNG,
+//                                                  JPEG, GIF, BMP, WebP) or over kMaxPhotoBytes; a refusal also
+//                                                  shows the player why (Options::prompt)
 //   "Login"                                       LoginCB(channel, true, the configured test code); an empty code
 //                                                  answers a failed login
 //   "Shared"                                      SharedCB(target, the configured outcome)
@@ -28,6 +32,7 @@
 #include "host/desktop/QMVoiceDevice.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,13 +59,22 @@ public:
         std::string loginCode = "velmora-desktop-login";
         PayOutcome payOutcome = PayOutcome::Paid;
         bool shareSucceeds = true;
-        // Picture path that "qmphoto" "getphoto" answers later; empty: nothing picked.
+        // The picture file that "qmphoto" "getphoto" answers with; empty: nothing picked.
         std::string photoPath;
+        // Shows the player a text (the desktop client puts it in its prompt dialog); unset: the text is only
+        // logged. Called on the UI thread.
+        std::function<void(const std::string& text)> prompt;
         // Microphone and loudspeaker; null: none.
         std::shared_ptr<IVoiceDevice> voice;
     };
 
     static constexpr std::size_t kMaxStoredClips = 64;
+    // Largest picture "getphoto" answers with, in bytes of the file (its Base64 text is a third longer).
+    static constexpr std::size_t kMaxPhotoBytes = 4 * 1024 * 1024;
+    // What the player is told when a picture is refused.
+    static constexpr const char* kPhotoTooLargePrompt = "照片不能超过4MB，请换一张小一些的照片。";
+    static constexpr const char* kPhotoUnreadablePrompt = "无法读取所选的照片文件。";
+    static constexpr const char* kNotAPicturePrompt = "所选的文件不是图片（PNG、JPEG、GIF、BMP 或 WebP）。";
     static constexpr std::size_t kMaxIdentifierLength = 64; // characters
 
     QMDesktopChannel();
@@ -92,11 +106,19 @@ public:
     // Path of a clip's file (empty when there is no data folder or the identifier is not one).
     std::string clipPath(const std::string& identifier) const;
 
+    // Standard Base64 (RFC 4648, with "=" padding, no line breaks).
+    static std::string encodeBase64(const std::vector<std::uint8_t>& bytes);
+    // True when the bytes start like a PNG, JPEG, GIF, BMP or WebP picture.
+    static bool looksLikePicture(const std::vector<std::uint8_t>& bytes);
+
     // The clip file format (mono, 16-bit PCM WAV). readWav returns false for anything else.
     static std::vector<std::uint8_t> makeWav(const std::vector<std::int16_t>& samples, int sampleRate);
     static bool readWav(const std::vector<std::uint8_t>& bytes, std::vector<std::int16_t>& samples, int& sampleRate);
 
 private:
+    // The Base64 text of the chosen picture, or "" (with the player told why, when it is refused).
+    std::string photoAnswer();
+    void tellPlayer(const std::string& text);
     std::string newClipIdentifier();
     bool saveClip(const std::string& identifier, const std::vector<std::int16_t>& samples);
     void pruneClips();

@@ -295,17 +295,155 @@ TEST_F(DesktopChannelTest, ClipFolderKeepsOnlyTheNewestClips)
 
 TEST_F(DesktopChannelTest, EveryWaitingRequestGetsAnAnswer)
 {
-    QMDesktopChannel::Options options;
-    options.photoPath = "/home/me/head.png";
-    install(options);
+    install({}); // no photo chosen
     std::vector<std::string> photo;
     std::vector<std::string> unknown;
     EXPECT_EQ(op.requestChannel("qmphoto", "getphoto", "{\"x\":100, \"y\":100}", recordInto(photo)), "");
     EXPECT_EQ(op.requestChannel("nomodule", "nomethod", "", recordInto(unknown)), "");
     frame();
-    EXPECT_EQ(photo, std::vector<std::string>{"/home/me/head.png"});
+    EXPECT_EQ(photo, std::vector<std::string>{""});
     EXPECT_EQ(unknown, std::vector<std::string>{""});
     EXPECT_EQ(Market::sharedMarket()->pendingChannelRequestCount(), 0u);
+}
+
+// The standard decoding, written apart from the channel's encoder so that a round trip checks both ways.
+std::vector<std::uint8_t> decodeBase64(const std::string& text)
+{
+    std::vector<std::uint8_t> out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        int v = -1;
+        if (c >= 'A' && c <= 'Z') {
+            v = c - 'A';
+        } else if (c >= 'a' && c <= 'z') {
+            v = c - 'a' + 26;
+        } else if (c >= '0' && c <= '9') {
+            v = c - '0' + 52;
+        } else if (c == '+') {
+            v = 62;
+        } else if (c == '/') {
+            v = 63;
+        } else if (c == '=') {
+            break;
+        } else {
+            ADD_FAILURE() << "not a Base64 character: " << c;
+            return {};
+        }
+        bits = (bits << 6) | static_cast<std::uint32_t>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<std::uint8_t>((bits >> count) & 0xFF));
+        }
+    }
+    return out;
+}
+
+TEST(DesktopChannelBase64, EncodesTheStandardTestVectors)
+{
+    const std::vector<std::pair<std::string, std::string>> vectors = {{"", ""},
+                                                                      {"f", "Zg=="},
+                                                                      {"fo", "Zm8="},
+                                                                      {"foo", "Zm9v"},
+                                                                      {"foob", "Zm9vYg=="},
+                                                                      {"fooba", "Zm9vYmE="},
+                                                                      {"foobar", "Zm9vYmFy"},
+                                                                      {"\xFB\xFF\xBF", "+/+/"}};
+    for (const auto& [plain, encoded] : vectors) {
+        EXPECT_EQ(QMDesktopChannel::encodeBase64(std::vector<std::uint8_t>(plain.begin(), plain.end())), encoded)
+            << plain;
+    }
+}
+
+// A PNG header, then every byte value in turn: `size` bytes in all.
+std::vector<std::uint8_t> pngOfSize(std::size_t size)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    const std::uint8_t magic[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::copy(std::begin(magic), std::end(magic), bytes.begin());
+    return bytes;
+}
+
+class DesktopPhotoTest : public DesktopChannelTest
+{
+protected:
+    std::string writePhoto(const std::string& name, std::vector<std::uint8_t> bytes)
+    {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    // Asks for a photo as the promotion screen does; the answer and the prompts the player saw.
+    std::pair<std::vector<std::string>, std::vector<std::string>> askForPhoto(const std::string& path)
+    {
+        QMDesktopChannel::Options options;
+        options.photoPath = path;
+        std::vector<std::string> prompts;
+        options.prompt = [&prompts](const std::string& text) { prompts.push_back(text); };
+        install(std::move(options));
+        std::vector<std::string> answers;
+        EXPECT_EQ(op.requestChannel("qmphoto", "getphoto", "{\"x\":100, \"y\":100}", recordInto(answers)), "");
+        EXPECT_TRUE(answers.empty()) << "the answer comes on a later frame";
+        frame();
+        return {answers, prompts};
+    }
+};
+
+TEST_F(DesktopPhotoTest, ThePictureComesBackAsItsBase64Text)
+{
+    const std::vector<std::uint8_t> picture = pngOfSize(QMDesktopChannel::kMaxPhotoBytes);
+    const auto [answers, prompts] = askForPhoto(writePhoto("front.png", picture));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].size(), (picture.size() + 2) / 3 * 4);
+    EXPECT_EQ(decodeBase64(answers[0]), picture) << "exactly 4 MiB is still taken, byte for byte";
+    EXPECT_TRUE(prompts.empty());
+}
+
+struct RefusedPhoto
+{
+    const char* name;
+    std::vector<std::uint8_t> bytes; // none: no such file
+    const char* prompt;
+};
+
+class RefusedPhotos : public DesktopPhotoTest, public ::testing::WithParamInterface<RefusedPhoto>
+{};
+
+TEST_P(RefusedPhotos, ARefusedPictureAnswersNothingAndTellsThePlayerWhy)
+{
+    const RefusedPhoto& c = GetParam();
+    const std::string path = c.bytes.empty() ? folder + "/missing.png" : writePhoto("photo", c.bytes);
+    const auto [answers, prompts] = askForPhoto(path);
+    EXPECT_EQ(answers, std::vector<std::string>{""}) << "the screen reports the failed upload";
+    EXPECT_EQ(prompts, std::vector<std::string>{c.prompt});
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopChannel, RefusedPhotos,
+                         ::testing::Values(RefusedPhoto{"OneByteOverFourMebibytes",
+                                                        pngOfSize(QMDesktopChannel::kMaxPhotoBytes + 1),
+                                                        QMDesktopChannel::kPhotoTooLargePrompt},
+                                           RefusedPhoto{"NotAPicture",
+                                                        {'%', 'P', 'D', 'F', '-', '1', '.', '4'},
+                                                        QMDesktopChannel::kNotAPicturePrompt},
+                                           RefusedPhoto{"NoSuchFile", {}, QMDesktopChannel::kPhotoUnreadablePrompt}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DesktopChannelPicture, KnowsThePictureFormatsByTheirFirstBytes)
+{
+    using namespace std::string_view_literals;
+    auto bytes = [](std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+    EXPECT_TRUE(QMDesktopChannel::looksLikePicture(bytes("\xFF\xD8\xFF\xE0rest")));
+    EXPECT_TRUE(QMDesktopChannel::looksLikePicture(bytes("GIF89a...")));
+    EXPECT_TRUE(QMDesktopChannel::looksLikePicture(bytes("RIFF\x10\0\0\0WEBPVP8 "sv)));
+    EXPECT_FALSE(QMDesktopChannel::looksLikePicture(bytes("RIFF\x10\0\0\0WAVEfmt "sv)));
+    EXPECT_FALSE(QMDesktopChannel::looksLikePicture(bytes("\x89PNG")));
+    EXPECT_FALSE(QMDesktopChannel::looksLikePicture({}));
 }
 
 TEST_F(DesktopChannelTest, InstallAppIsRefusedOnTheDesktop)
