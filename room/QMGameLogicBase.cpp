@@ -129,6 +129,7 @@ void QMGameLogicBase::questionDisMissRoom(bool agree)
     vote.bAgree = agree ? 1 : 0;
     vote.roomKey = session().WeiXinRoomInfo.roomKey;
     sendData(RoomMsg::kMainGetRoom, RoomMsg::kAssDismissVote, &vote, sizeof vote);
+    voteDue_ = false;
 }
 
 void QMGameLogicBase::sendUserSit(unsigned char seat)
@@ -608,13 +609,22 @@ void QMGameLogicBase::askDisMissRoom()
 
 void QMGameLogicBase::confirmDismissPlaying()
 {
+    // Another player's request may still wait for this player's vote. Asking to dissolve is agreeing to it, so that
+    // vote goes first, as its countdown would have sent it; it is not dropped with the dialog below.
+    if (voteDue_) {
+        questionDisMissRoom(true);
+    }
     sendData(RoomMsg::kMainGetRoom, RoomMsg::kAssAskDismiss, nullptr, 0);
     IQMDissolveVoteUI* ui = voteUI();
     if (ui == nullptr) {
         return;
     }
-    // At most one vote dialog exists: one still open (another player's earlier request) becomes the asker's.
-    if (!ui->hasVoteDialog() && !ui->createVoteDialog()) {
+    // At most one vote dialog exists: one still open (another player's earlier request) gives way to a fresh one for
+    // the player's own request, with its own countdown.
+    if (ui->hasVoteDialog()) {
+        ui->closeVoteDialog();
+    }
+    if (!ui->createVoteDialog()) {
         return;
     }
     ui->setVoteText(askText(QMConverCode::GB2312ToUtf8(recordText(session().ownUser().nickName))));
@@ -631,11 +641,13 @@ void QMGameLogicBase::confirmDismissBeforeGame()
 void QMGameLogicBase::voteAgree()
 {
     questionDisMissRoom(true);
+    voteDue_ = false;
 }
 
 void QMGameLogicBase::voteRefuse()
 {
     questionDisMissRoom(false);
+    voteDue_ = false;
     if (IQMDissolveVoteUI* ui = voteUI()) {
         ui->closeVoteDialog();
     }
@@ -663,6 +675,7 @@ void QMGameLogicBase::I_R_M_Ask_DisMiss(int seat)
     fillVoteRows(*ui, seat);
     ui->setVoteSelf(false);
     ui->setVoteCallbacks(guarded(&QMGameLogicBase::voteAgree), guarded(&QMGameLogicBase::voteRefuse));
+    voteDue_ = true;
 }
 
 void QMGameLogicBase::I_R_M_DismissRoomReply(void* body, int size)
@@ -689,6 +702,7 @@ void QMGameLogicBase::I_R_M_DismissRoomReply(void* body, int size)
 
 void QMGameLogicBase::I_R_M_QustionDisMissRoomResult(bool dissolved)
 {
+    voteDue_ = false;
     IQMDissolveVoteUI* ui = voteUI();
     if (ui != nullptr && ui->hasVoteDialog()) {
         ui->closeVoteDialog();

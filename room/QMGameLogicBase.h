@@ -226,6 +226,8 @@ private:
     void reseatAfterStandUp();
 
     IQMDissolveVoteUI* voteUI_ = nullptr;
+    // Another player's request to dissolve waits for this player's vote (its dialog's buttons and countdown).
+    bool voteDue_ = false;
     AppLifecycle::CallbackId foregroundCallback_ = 0;
     // Held only by this object; the callables handed to screens keep a weak reference to it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

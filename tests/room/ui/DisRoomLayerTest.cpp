@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -320,6 +321,57 @@ TEST_F(VoteScreens, AnotherPlayersDialogHasButtonsAndAgreesAfterTheCountdownHasS
     EXPECT_EQ(sent[0].body, (Bytes{1, 0x0D, 0x0C, 0x0B, 0x0A}));
     EXPECT_EQ(voteDialog(), dialog) << "agreeing keeps the dialog until the result";
 }
+
+// The player asks to dissolve while another player's request is open on the screen: either its vote is still due
+// (the buttons and the countdown wait), or the player agreed to it already.
+class AskingDuringAnotherRequest : public VoteScreens, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(AskingDuringAnotherRequest, KeepsTheVoteOnItAndShowsTheOwnRequestWithAFreshCountdown)
+{
+    const bool agreedFirst = GetParam();
+    connectSession();
+    seatFour(0);
+    session->WeiXinRoomInfo.roomKey = 0x0A0B0C0D;
+    TableLogic logic(5);
+    otherPlayerAsks(3);
+    app().runFor(10.5);
+    ASSERT_EQ(textOf(voteDialog(), "Text_Time"), "140");
+    if (agreedFirst) {
+        ASSERT_TRUE(app().tap(voteDialog()->getChild("Button_Yes")));
+    }
+
+    logic.askDisMissRoom();
+    auto* prompt = scene->getChildByTag(QM::GamePromptLayer::kTag);
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(app().tap(prompt->findChildByName("Button_sure2")));
+
+    auto sent = sentBeforeMarker(logic);
+    ASSERT_EQ(sent.size(), 2u) << "one vote on the other request, then the own request";
+    EXPECT_EQ(sent[0].head.bAssistantID, 2u);
+    EXPECT_EQ(sent[0].body, (Bytes{1, 0x0D, 0x0C, 0x0B, 0x0A})) << "asking to dissolve agrees to dissolve";
+    EXPECT_EQ(sent[1].head.bAssistantID, 1u);
+    EXPECT_TRUE(sent[1].body.empty());
+
+    DisRoomLayer* dialog = voteDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(std::count_if(scene->getChildren().begin(), scene->getChildren().end(),
+                            [](const auto& child) { return child->getName() == DisRoomLayer::kNodeName; }),
+              1)
+        << "one vote dialog";
+    EXPECT_EQ(textOf(dialog, "Text_Des"), "玩家0申请解散房间，是否同意？");
+    EXPECT_FALSE(dialog->getChild("Button_Yes")->isVisible());
+    EXPECT_FALSE(dialog->getChild("Button_No")->isVisible());
+    EXPECT_EQ(textOf(dialog, "Text_Time"), "150");
+    for (int view = 0; view < 4; ++view) {
+        EXPECT_EQ(rowText(*dialog, view, "Text_IsAgree"), view == 0 ? "已同意" : "等待中") << view;
+    }
+    app().runFor(152);
+    EXPECT_TRUE(sentBeforeMarker(logic).empty()) << "the own request's dialog sends nothing when its countdown ends";
+}
+
+INSTANTIATE_TEST_SUITE_P(Votes, AskingDuringAnotherRequest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "AlreadyAgreed" : "VoteStillDue"; });
 
 TEST_F(VoteScreens, VotesUpdateTheVotersRows)
 {
