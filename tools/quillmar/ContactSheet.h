@@ -1,0 +1,15 @@
+#pragma once
+// A review sheet of the card table's pictures laid out on the felt: every card in its three sizes, the backs and
+// frames, the operation buttons in their states, badges, heads, coins, the expressions, stamps, seals, titles, a few
+// animation frames and the score font. At scale 2 the cards are drawn at 2× and the other pictures enlarged, as a
+// large window shows them.
+//
+// Thread safety: pure function.
+
+#include "tools/Raster.h"
+
+namespace quillmar {
+
+assetgen::Canvas contactSheet(float scale);
+
+} // namespace quillmar
