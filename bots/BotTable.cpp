@@ -13,6 +13,7 @@ using Quillmar::GameTableLogic;
 BotTable::BotTable(IBotTableListener& listener, unsigned char deskNo)
     : listener_(listener), logic_(std::make_unique<GameTableLogic>(this, deskNo, true))
 {
+    attach(logic_.get());
     // After the logic, so that a message has been handled by the logic when this table hears it.
     QM::QMRoomLogic::getInstance()->addObserver(static_cast<QM::IGameMessageDelegate*>(this));
 }
@@ -57,11 +58,6 @@ void BotTable::lost(const std::string& message)
 // ---------------------------------------------------------------------------------------------------------------------
 // The table's own flow
 // ---------------------------------------------------------------------------------------------------------------------
-
-void BotTable::resetTableData()
-{
-    logic_->resetTableLogicData(false);
-}
 
 void BotTable::onDisconnectCallback()
 {

@@ -1,7 +1,8 @@
 #pragma once
 // BotTable: velmora-bot's table. It owns the card game's table logic (Quillmar::GameTableLogic) for the desk the bot
-// sits at, implements the logic's GameTableUICallback the way the table screen would — without drawing — and plays
-// through the logic's own moves by BotStrategy.
+// sits at, answers the logic's GameTableUICallback the way the table screen would — without drawing: of the callbacks
+// it overrides only those a player reacts to, EmptyGameTableUI does nothing for the others — and plays through the
+// logic's own moves by BotStrategy.
 //
 // What a screen would show and wait for, the table answers on the next frame (never from inside the logic's call,
 // whose state is settled only when the call returns): the deal animation ends at once, the fan-pai question is
@@ -19,8 +20,8 @@
 // Thread safety: UI thread only. Lifetime: owned by the bot client; the listener must outlive it; steps posted to the
 // frame loop do nothing once the table is gone.
 
+#include "games/quillmar/EmptyGameTableUI.h"
 #include "games/quillmar/GameTableLogic.h"
-#include "games/quillmar/GameTableUICallback.h"
 #include "room/IGameMessageDelegate.h"
 
 #include <array>
@@ -53,7 +54,7 @@ protected:
     ~IBotTableListener() = default;
 };
 
-class BotTable final : public Quillmar::GameTableUICallback, public QM::IGameMessageDelegate
+class BotTable final : public Quillmar::EmptyGameTableUI, public QM::IGameMessageDelegate
 {
 public:
     // Texts of a lost table (the table screen's prompts).
@@ -78,69 +79,25 @@ public:
     // The moves sent since the table was made.
     int movesSent() const { return movesSent_; }
 
-    // ---- GameTableUICallback --------------------------------------------------------------------------------------
-    void resetTableData() override;
-    void resetTableUI(bool full) override { (void)full; }
+    // ---- GameTableUICallback (what a bot answers; EmptyGameTableUI does nothing for the rest and resets the logic's
+    // round data in resetTableData) -------------------------------------------------------------------------------
     void onDisconnectCallback() override;
     void onDismissRoomCallback() override;
     void onLeaveTableCallback(std::uint8_t code) override;
-    void onUserSitCallback(std::uint8_t, std::uint8_t) override {}
-    void onUserStandUpCallback(std::uint8_t, std::uint8_t, bool) override {}
-    void onGameStartCallback() override {}
-    void onSetUserScoreCallback() override {}
-    void onSetRoundScoreCallbak(std::uint8_t, std::int64_t) override {}
-    void onSetRoomIDCallback(int) override {}
-    void onSetGameTypeCallback(int) override {}
-    void onSetHuPaiTypeCallback(int) override {}
-    void onSetGameRoundCallback(int, int) override {}
     void onShowReadyBtnCallback(bool show) override;
-    void onShowInviteBtnCallback(bool) override {}
-    void onShowQuitBtnCallback(bool) override {}
-    void onShowDismissBtnCallback(bool) override {}
-    void onShowHePaiBtnCallback(bool) override {}
     void onShowBaoJingBtnCallback(bool show) override;
-    void onShowReadyIconCallback(std::uint8_t, bool) override {}
-    void onShowUserCutIconCallback(std::uint8_t, std::uint8_t) override {}
-    void onSetBankerCallback(std::uint8_t, std::uint8_t) override {}
-    void onSetRoomOwnerCallback(std::uint8_t) override {}
-    void onShowFanPaiUserCallback(std::uint8_t) override {}
     void onShowFanPaiDialogCallback(std::uint8_t viewSeat) override;
-    void onSetBackCardCountCallback(std::uint8_t, bool) override {}
     void onDealSendCardCallback(const std::uint8_t (&handList)[Quillmar::kMaxHandCards]) override;
-    void onShowGetOrOutCardCallback(std::uint8_t, std::uint8_t, bool) override {}
-    void onNTShowCardCallback(std::uint8_t, std::uint8_t) override {}
-    void onNTShowCardOverCallback(std::uint8_t, std::uint8_t) override {}
-    void onShowHandCardCallback(const Quillmar::HandColumns&) override {}
-    void doDeleteSelfHandCardCallback(const std::uint8_t*, std::uint8_t) override {}
-    void onShowSystemRltScoreCallback(const std::uint8_t (&)[Quillmar::kSeatCount],
-                                      const std::int64_t (&)[Quillmar::kSeatCount],
-                                      const std::int64_t (&)[Quillmar::kSeatCount]) override
-    {}
     void onSetSelfCanOutCardCallback(bool canOut) override;
-    void onShowUserArrowCallback(std::uint8_t, bool) override {}
-    void onUserOutCardRltCallback(std::uint8_t, std::uint8_t) override {}
-    void onShowSendOneCardCallback(std::uint8_t, std::uint8_t, bool) override {}
     void onShowOperateBtnCallback(bool chi, bool peng, bool hu) override;
     void onShowOutCardActionCallback(std::uint8_t logicSeat, std::uint8_t viewSeat, std::uint8_t card) override;
-    void onDrawOutCardListCallback(std::uint8_t, const std::uint8_t*, std::uint8_t) override {}
     void onShowShowCardActionCallback(std::uint8_t logicSeat, std::uint8_t viewSeat,
                                       const std::uint8_t (*groups)[Quillmar::kMaxGroupCards],
                                       std::uint8_t count) override;
-    void onDrawShowCardListCallback(std::uint8_t, const Quillmar::ShowGroups&, std::uint8_t,
-                                    const Quillmar::ShowGroupTypes&) override
-    {}
-    void onShowBaoJingAnimateCallback(std::uint8_t, bool) override {}
-    void onShowOperateAnimateCallback(std::uint8_t, Quillmar::tagOperateTypeEnum) override {}
-    void onShowUserExpressActionCallback(std::uint8_t, int) override {}
-    void onHideAllWantEatCardListCallback() override {}
     void onShowWantEatCardListCallbcak(std::uint8_t count, const Quillmar::ChiListRows& rows) override;
     void onShowCompareCardList1Callback(std::uint8_t count, const Quillmar::ChiListRows& rows) override;
     void onShowCompareCardList2Callback(std::uint8_t count, const Quillmar::ChiListRows& rows) override;
     void onShowGameRoundEndCallback(std::uint8_t mySeat, const Quillmar::CRoundEndData* data) override;
-    void onClearSendCardActionCallback() override {}
-    void onClearUserDiscardCardCallback(std::uint8_t) override {}
-    void onChatCallback(std::uint8_t, const std::string&) override {}
-    void onVoiceChatCallback(const Quillmar::CMD_GameVoice*) override {}
 
     // ---- IGameMessageDelegate (the room session, after the logic) -----------------------------------------------
     bool onGameMessage(QM::tagNetMessageHead* head, void* body, int size) override;
