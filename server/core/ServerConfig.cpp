@@ -13,22 +13,17 @@ namespace velmora::server {
 
 namespace {
 
-QM::QMSettings::Name nameOf(settings::Key key)
-{
-    return QM::QMSettings::Name{key.fileKey, key.envName};
-}
-
 std::chrono::milliseconds millis(const QM::QMSettings& s, settings::Key key, std::chrono::milliseconds fallback,
                                  std::int64_t minimum)
 {
     // At most a day: a longer wait is a typing error, and it keeps every deadline far from overflow.
     constexpr std::int64_t kMaxMillis = 24LL * 3600 * 1000;
-    return std::chrono::milliseconds(s.getInt64(nameOf(key), fallback.count(), minimum, kMaxMillis));
+    return std::chrono::milliseconds(s.getInt64(key, fallback.count(), minimum, kMaxMillis));
 }
 
 int port(const QM::QMSettings& s, settings::Key key, int fallback)
 {
-    return static_cast<int>(s.getInt64(nameOf(key), fallback, 0, 65535));
+    return static_cast<int>(s.getInt64(key, fallback, 0, 65535));
 }
 
 // The port of a "host:port" text, or 0 when it has none.
@@ -166,9 +161,9 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
 {
     ServerConfig c;
     const auto validHost = [](std::string_view host) { return QM::QMSettings::isValidHost(host); };
-    c.bindAddress = s.getString(nameOf(settings::kBind), c.bindAddress, validHost);
+    c.bindAddress = s.getString(settings::kBind, c.bindAddress, validHost);
     // The room record carries the address with its terminator; a client refuses a longer one.
-    c.advertiseHost = s.getString(nameOf(settings::kAdvertiseHost), "", [](std::string_view host) {
+    c.advertiseHost = s.getString(settings::kAdvertiseHost, "", [](std::string_view host) {
         return QM::QMSettings::isValidHost(host) && host.size() < sizeof(QM::tagComRoomInfo::serverAddress);
     });
     c.platformPort = s.platformPort();
@@ -177,7 +172,7 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     // The client reaches the web API at its "api_host"; when that names a port, the server listens there.
     const int apiPort = portOfHost(s.apiHost());
     c.webPort = port(s, settings::kWebPort, apiPort != 0 ? apiPort : c.webPort);
-    c.dbPath = s.getString(nameOf(settings::kDbPath), defaultDbPath(),
+    c.dbPath = s.getString(settings::kDbPath, defaultDbPath(),
                            [](std::string_view path) { return !path.empty() && path.size() < 4096; });
 
     c.handshakeKey = s.handshakeKey();
@@ -185,22 +180,21 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     c.clientToken = s.clientToken();
     c.clientFixed = s.clientFixed();
 
-    const std::string roomsText = s.getString(nameOf(settings::kRooms), "");
+    const std::string roomsText = s.getString(settings::kRooms, "");
     c.rooms = defaultRooms();
     if (!roomsText.empty() && !parseRooms(roomsText, c.rooms)) {
         QM::QMLog::logWarning("settings: \"%s\" is not a valid room list; the default rooms are used",
                               settings::kRooms.fileKey);
         c.rooms = defaultRooms();
     }
-    c.privateDesks =
-        static_cast<int>(s.getInt64(nameOf(settings::kPrivateDesks), c.privateDesks, 1, limits::kMaxDesks));
-    c.privateRounds[0] = static_cast<int>(s.getInt64(nameOf(settings::kPrivateRounds1), c.privateRounds[0], 1, 255));
-    c.privateRounds[1] = static_cast<int>(s.getInt64(nameOf(settings::kPrivateRounds2), c.privateRounds[1], 1, 255));
-    c.roomCardCost[0] = static_cast<int>(s.getInt64(nameOf(settings::kRoomCardCost1), c.roomCardCost[0], 0, 1000));
-    c.roomCardCost[1] = static_cast<int>(s.getInt64(nameOf(settings::kRoomCardCost2), c.roomCardCost[1], 0, 1000));
-    c.initialMoney = s.getInt64(nameOf(settings::kInitialMoney), c.initialMoney, 0, 1000000000000LL);
-    c.initialRoomCards = s.getInt64(nameOf(settings::kInitialRoomCards), c.initialRoomCards, 0, 1000000);
-    c.news = s.getString(nameOf(settings::kNews), c.news,
+    c.privateDesks = static_cast<int>(s.getInt64(settings::kPrivateDesks, c.privateDesks, 1, limits::kMaxDesks));
+    c.privateRounds[0] = static_cast<int>(s.getInt64(settings::kPrivateRounds1, c.privateRounds[0], 1, 255));
+    c.privateRounds[1] = static_cast<int>(s.getInt64(settings::kPrivateRounds2, c.privateRounds[1], 1, 255));
+    c.roomCardCost[0] = static_cast<int>(s.getInt64(settings::kRoomCardCost1, c.roomCardCost[0], 0, 1000));
+    c.roomCardCost[1] = static_cast<int>(s.getInt64(settings::kRoomCardCost2, c.roomCardCost[1], 0, 1000));
+    c.initialMoney = s.getInt64(settings::kInitialMoney, c.initialMoney, 0, 1000000000000LL);
+    c.initialRoomCards = s.getInt64(settings::kInitialRoomCards, c.initialRoomCards, 0, 1000000);
+    c.news = s.getString(settings::kNews, c.news,
                          [](std::string_view text) { return text.size() < limits::kChatTextBytes; });
 
     c.robotWait = millis(s, settings::kRobotWait, c.robotWait, -1);
@@ -213,8 +207,8 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     c.probeInterval = millis(s, settings::kProbeInterval, c.probeInterval, 100);
     c.idleTimeout = millis(s, settings::kIdleTimeout, c.idleTimeout, 1000);
     c.passwordIterations =
-        static_cast<int>(s.getInt64(nameOf(settings::kPasswordIterations), c.passwordIterations, 1, 10000000));
-    c.seed = static_cast<std::uint64_t>(s.getInt64(nameOf(settings::kSeed), 0, 0, INT64_MAX));
+        static_cast<int>(s.getInt64(settings::kPasswordIterations, c.passwordIterations, 1, 10000000));
+    c.seed = static_cast<std::uint64_t>(s.getInt64(settings::kSeed, 0, 0, INT64_MAX));
     return c;
 }
 

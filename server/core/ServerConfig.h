@@ -11,6 +11,8 @@
 //
 // Thread safety: a plain value; fromSettings reads QMSettings, which is safe from any thread.
 
+#include "common/config/QMSettings.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -97,13 +99,10 @@ struct ServerConfig
     static bool parseRooms(const std::string& text, std::vector<RoomSettings>& out);
 };
 
-// The names of the server's own settings: file key and environment variable.
+// The names of the server's own settings: file key and environment variable, read by the settings reader that the
+// client uses too (QMSettings).
 namespace settings {
-struct Key
-{
-    const char* fileKey;
-    const char* envName;
-};
+using Key = QM::QMSettings::Name;
 inline constexpr Key kBind{"server_bind", "VELMORA_SERVER_BIND"};
 inline constexpr Key kAdvertiseHost{"server_advertise_host", "VELMORA_SERVER_ADVERTISE_HOST"};
 inline constexpr Key kRoomPort{"room_port", "VELMORA_ROOM_PORT"};
