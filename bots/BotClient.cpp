@@ -228,19 +228,24 @@ void BotClient::roomListed(bool success, const std::string& message)
     roomLogic_.requestLogin(options_.roomId); // a refusal comes back through onRoomLoginCallback
 }
 
-void BotClient::onRoomLoginCallback(bool success, const std::string& message, unsigned int roomID)
+void BotClient::onRoomLoginCallback(bool success, const std::string& message, unsigned int /*roomID*/)
 {
-    (void)roomID;
+    if (roomLoggedIn(success, message)) {
+        sitDown();
+    }
+}
+
+bool BotClient::roomLoggedIn(bool success, const std::string& message)
+{
     if (done()) {
-        return;
+        return false;
     }
     roomLoginReported_ = true;
     report_.roomLogin(success, message);
     if (!success) {
         fail("room login refused: " + message);
-        return;
     }
-    sitDown();
+    return success;
 }
 
 void BotClient::sitDown()
@@ -367,17 +372,10 @@ void BotClient::onPrivateRoomNumberCallback(int number)
     }
 }
 
-void BotClient::onPrivateRoomLoginCallback(bool success, const std::string& message, unsigned int roomID)
+void BotClient::onPrivateRoomLoginCallback(bool success, const std::string& message, unsigned int /*roomID*/)
 {
-    (void)roomID;
-    if (done()) {
-        return;
-    }
-    roomLoginReported_ = true;
-    report_.roomLogin(success, message);
-    if (!success) {
-        fail("room login refused: " + message);
-    }
+    // The private-room entry goes on to the seat by itself: its sit answer comes through onPrivateRoomSitCallback.
+    roomLoggedIn(success, message);
 }
 
 void BotClient::onPrivateRoomSitCallback(bool success, const std::string& message, unsigned int roomID,

@@ -96,6 +96,9 @@ private:
     void gameListed(bool success, const std::string& message);
     void roomListed(bool success, const std::string& message);
     void platformLost(const std::string& message);
+    // The room login's answer, from the room entry or the private-room flow: reported, and a refusal ends the run.
+    // Returns whether the bot goes on.
+    bool roomLoggedIn(bool success, const std::string& message);
     void sitDown();
     void seated(unsigned char deskNo, unsigned char deskStation);
     void finish(int code);
