@@ -7,6 +7,7 @@
 #include "engine/Media.h"
 #include "engine/Touch.h"
 #include "engine/Utf8.h"
+#include "engine/ui/ScrollView.h"
 
 namespace engine::ui {
 
@@ -626,6 +627,9 @@ bool TextEntry::onTouchBegan(Touch* touch)
 void TextEntry::onTouchMoved(Touch* touch)
 {
     Widget::onTouchMoved(touch);
+    if (const ScrollView* scroll = scrollParent(); scroll != nullptr && scroll->isDragging()) {
+        pressedWhileAttached_ = false; // the drag scrolls the view around the box: it selects nothing
+    }
     if (pressedWhileAttached_ && isAttached() && composition_.empty()) {
         const std::size_t offset = offsetAt(touch->getLocation());
         if (offset != caret_) {

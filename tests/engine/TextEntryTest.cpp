@@ -9,6 +9,7 @@
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/ui/EditBox.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/TextField.h"
 
 #include <string>
@@ -468,6 +469,32 @@ TEST_F(TextEntryTest, APressPutsTheCaretUnderTheFingerAndADragSelects)
     EXPECT_EQ(quadsOf({70, 130, 220, 150}).size(), 1u) << "the selection is drawn";
     app.typeText("-");
     EXPECT_EQ(box->getText(), "a-ef");
+}
+
+TEST_F(TextEntryTest, ADragThatScrollsTheListAroundABoxSelectsNothing)
+{
+    auto list = ListView::create();
+    list->setContentSize({300, 100});
+    scene->addChild(list);
+    auto box = EditBox::create({300, 40});
+    box->setFontSize(kFontSize);
+    box->setText("abcdefgh");
+    list->pushBackCustomItem(box);
+    for (int i = 0; i < 3; ++i) {
+        auto row = Layout::create();
+        row->setContentSize({300, 100});
+        list->pushBackCustomItem(row);
+    }
+    const Vec2 press = box->convertToWorldSpace({widthOf("a"), 20});
+    app.tap(press);
+    ASSERT_TRUE(box->isAttached());
+    ASSERT_EQ(box->getCaretIndex(), 1u);
+    const float scrolled = list->getInnerContainerPosition().y;
+    app.drag(press, press + Vec2(widthOf("abcd"), 40), 8); // mostly up: a scroll, a little sideways
+    EXPECT_GT(list->getInnerContainerPosition().y, scrolled);
+    EXPECT_FALSE(box->hasSelection());
+    EXPECT_EQ(box->getCaretIndex(), 1u);
+    box->setDelegate(nullptr);
 }
 
 TEST_F(TextEntryTest, TextFieldReportsInsertsAndDeletesAtTheCaret)
