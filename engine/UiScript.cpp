@@ -553,7 +553,9 @@ bool UiScriptRunner::doType(const UiStep& step)
             lastSeen_ = "the edit box did not take the focus (something covers it)";
             return false;
         }
-        // Backspaces until empty, as a player clears a box.
+        // Backspaces until empty, as a player clears a box: from its end, since the tap put the caret where it
+        // landed.
+        input->editKey(EditKey::End);
         for (std::size_t n = utf8::count(focused->getString()); n > 0; --n) {
             input->deleteBackward();
         }

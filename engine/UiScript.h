@@ -9,8 +9,8 @@
 //                            name, breadth-first from the running scene: whatever lies on top at that point gets
 //                            the touch, as under a finger
 //   type NAME TEXT           taps the edit box of that name (or the edit box that replaces the hidden text field of
-//                            that name) to focus it, deletes its text with backspaces and types the text character
-//                            by character
+//                            that name) to focus it, deletes its text with End and backspaces and types the text
+//                            character by character
 //   key back                 the back key
 //   drag NAME DX DY          a touch down at the node's centre, moved by (DX, DY) design points over eight frames
 //   sleep S                  S seconds of frame time pass

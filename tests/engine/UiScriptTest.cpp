@@ -171,6 +171,14 @@ TEST_F(UiScriptTest, TypesIntoTheEditBoxThatReplacesAHiddenTextField)
         << "a box that cut the text fails the step: " << runner_->failure();
 }
 
+TEST_F(UiScriptTest, TypingReplacesATextLongerThanHalfTheBox)
+{
+    // The tap that focuses the box puts the caret under the finger, in the middle of this text.
+    box_->setText("一二三四五六七八九十");
+    EXPECT_EQ(run({UiStep::type("TextField_Account", "ab")}), UiScriptRunner::Status::Passed) << runner_->failure();
+    EXPECT_EQ(box_->getText(), "ab");
+}
+
 TEST_F(UiScriptTest, ChecksTextsAndReportsTheFailingStep)
 {
     EXPECT_EQ(run({UiStep::textIs("Text_money", "金币 1200"), UiStep::contains("Button_ok", "好"),
