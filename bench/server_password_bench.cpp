@@ -1,52 +1,110 @@
-// The reference server's password check: one PBKDF2-HMAC-SHA-256 verify of a login's digest at the shipped round
-// count, against its floor of bare SHA-256 block compressions. PBKDF2 needs two compressions per round (HMAC with
-// its key pads hashed once), so a verify costs at least 2 x rounds blocks: the ratio of the two times, divided by
-// the rounds, says how close to that floor it comes.
+// The reference server's password check: one Argon2id verify of a login's digest at the shipped cost (libsodium),
+// against the PBKDF2-HMAC-SHA-256 verify at 4,096 rounds that earlier versions shipped (and still check for old
+// accounts), measured in the same run. The target for a verify is 20-50 ms on one worker thread: slow enough that a
+// stolen database costs an attacker Argon2id's time and memory per guess, fast enough that the two password
+// workers serve a crowd of logins. Also: the verifies per second of the two workers together.
 //
-//   BM_Sha256Block        one 64-byte block through SHA-256: the floor
-//   BM_VerifyShipped      one verify at the shipped rounds (what each platform or room login costs a worker thread)
+// Printed: ms per verify of each (median of rounds), their ratio (Argon2id / PBKDF2), the verifies per second of two
+// threads, and whether the shipped cost is inside its target.
 //
 // Run the release build: build/release/bench/server_password_bench
 
 #include "server/core/PasswordHash.h"
-#include "server/core/ServerConfig.h"
+#include "server/core/ServerLimits.h"
 
-#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
-#include <cstdint>
-#include <string>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 
+using velmora::server::PasswordCost;
 using velmora::server::PasswordHash;
 using velmora::server::PasswordVerifier;
-using velmora::server::Sha256;
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDigest = "5f4dcc3b5aa765d61d8327deb882cf99";
+constexpr int kLegacyRounds = 4096;
 
-void BM_Sha256Block(benchmark::State& state)
+PasswordVerifier legacyVerifier()
 {
-    std::uint8_t block[64] = {1, 2, 3};
-    for (auto _ : state) {
-        Sha256 h;
-        h.update(block, sizeof block); // one compression; finish() would add another
-        benchmark::DoNotOptimize(h);
-    }
+    PasswordVerifier v;
+    v.legacySalt = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    v.legacyIterations = kLegacyRounds;
+    v.legacyHash.resize(velmora::server::limits::kVerifierBytes);
+    PKCS5_PBKDF2_HMAC(kDigest, 32, v.legacySalt.data(), static_cast<int>(v.legacySalt.size()), kLegacyRounds,
+                      EVP_sha256(), static_cast<int>(v.legacyHash.size()), v.legacyHash.data());
+    return v;
 }
-BENCHMARK(BM_Sha256Block);
 
-void BM_VerifyShipped(benchmark::State& state)
+// Milliseconds per verify over `count` verifies.
+double msPerVerify(const PasswordVerifier& v, int count)
 {
-    const int rounds = velmora::server::ServerConfig{}.passwordIterations;
-    const PasswordVerifier v =
-        PasswordHash::make(kDigest, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, rounds);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(PasswordHash::verify(kDigest, v));
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        if (!PasswordHash::verify(kDigest, v)) {
+            std::fprintf(stderr, "server_password_bench: a verify failed\n");
+            std::exit(1);
+        }
     }
-    state.counters["rounds"] = rounds;
-    state.counters["verifies/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / count;
 }
-BENCHMARK(BM_VerifyShipped)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 } // namespace
+
+int main()
+{
+    const PasswordCost shipped;
+    const PasswordVerifier argon = PasswordHash::make(kDigest, shipped);
+    const PasswordVerifier legacy = legacyVerifier();
+    std::printf("server_password_bench: Argon2id t=%llu m=%zu KiB against PBKDF2-HMAC-SHA-256 at %d rounds\n",
+                shipped.passes, shipped.memoryBytes / 1024, kLegacyRounds);
+
+    std::vector<double> argonMs;
+    std::vector<double> legacyMs;
+    std::vector<double> ratios;
+    for (int round = 0; round < 5; ++round) {
+        const double l = msPerVerify(legacy, 20);
+        const double a = msPerVerify(argon, 10);
+        legacyMs.push_back(l);
+        argonMs.push_back(a);
+        ratios.push_back(a / l);
+        std::printf("  round %d: PBKDF2 %.2f ms, Argon2id %.2f ms, ratio %.1f\n", round + 1, l, a, a / l);
+    }
+
+    // The two password workers together.
+    const int threads = velmora::server::limits::kPasswordThreads;
+    std::atomic<int> done{0};
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                done += PasswordHash::verify(kDigest, argon) ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    const double a = median(argonMs);
+    std::printf("Argon2id verify: %.1f ms (target 20-50 ms: %s)\n", a, a >= 20 && a <= 50 ? "inside" : "OUTSIDE");
+    std::printf("PBKDF2 verify (baseline): %.2f ms\n", median(legacyMs));
+    std::printf("ratio Argon2id / PBKDF2: %.1f (median of rounds)\n", median(ratios));
+    std::printf("%d workers: %.0f verifies/s\n", threads, done.load() / seconds);
+    return 0;
+}

@@ -27,9 +27,9 @@ struct VelmoraServer::Impl
 {
     Impl(const ServerConfig& config, Clock clock, std::uint64_t seed)
         : timers(io, clock == Clock::Manual ? TimerQueue::Mode::Manual : TimerQueue::Mode::Real),
-          store(config.passwordIterations), privateRooms(config.privateDesks, seed ^ 0x5EED),
-          passwords(io, limits::kPasswordThreads), context{io,    timers,       config,    store,
-                                                           users, privateRooms, passwords, std::mt19937_64(seed)}
+          store(config.passwordCost), privateRooms(config.privateDesks, seed ^ 0x5EED),
+          passwords(io, limits::kPasswordThreads, limits::kPasswordJobsPerAddress),
+          context{io, timers, config, store, users, privateRooms, passwords, std::mt19937_64(seed)}
     {}
 
     // Declared in the order of making; destroyed the other way round (the io_context last).

@@ -206,8 +206,14 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     c.privateIdle = millis(s, settings::kPrivateIdle, c.privateIdle, 0);
     c.probeInterval = millis(s, settings::kProbeInterval, c.probeInterval, 100);
     c.idleTimeout = millis(s, settings::kIdleTimeout, c.idleTimeout, 1000);
-    c.passwordIterations =
-        static_cast<int>(s.getInt64(settings::kPasswordIterations, c.passwordIterations, 1, 10000000));
+    c.passwordCost.passes = static_cast<unsigned long long>(
+        s.getInt64(settings::kPasswordPasses, static_cast<std::int64_t>(c.passwordCost.passes), 1, 100));
+    // Argon2id needs at least 8 KiB; 4 GiB is far past what a login may cost.
+    c.passwordCost.memoryBytes =
+        static_cast<std::size_t>(s.getInt64(settings::kPasswordMemoryKib,
+                                            static_cast<std::int64_t>(c.passwordCost.memoryBytes / 1024), 8,
+                                            4 * 1024 * 1024)) *
+        1024;
     c.seed = static_cast<std::uint64_t>(s.getInt64(settings::kSeed, 0, 0, INT64_MAX));
     return c;
 }
@@ -234,7 +240,7 @@ ServerConfig ServerConfig::forTests()
     c.claimTimeout = Millis(0);
     c.dissolveTimeout = Millis(0);
     c.privateIdle = Millis(0);
-    c.passwordIterations = 16;
+    c.passwordCost = PasswordCost{1, 8 * 1024}; // the cheapest Argon2id: tests log in often
     c.seed = 1;
     return c;
 }

@@ -12,6 +12,7 @@
 // Thread safety: a plain value; fromSettings reads QMSettings, which is safe from any thread.
 
 #include "common/config/QMSettings.h"
+#include "server/core/PasswordHash.h"
 
 #include <chrono>
 #include <cstdint>
@@ -79,8 +80,8 @@ struct ServerConfig
     Millis idleTimeout{60000};      // a connection that sends nothing for this long is closed
 
     // ---- Accounts ----
-    int passwordIterations = 4096; // PBKDF2 rounds of a stored password verifier
-    std::uint64_t seed = 0;        // 0 = random deals; otherwise deals and robots repeat for the same seed
+    PasswordCost passwordCost; // Argon2id passes and memory of a new password verifier (about 25 ms)
+    std::uint64_t seed = 0;    // 0 = random deals; otherwise deals and robots repeat for the same seed
 
     // The address that room records and web answers give for this server.
     std::string publicHost() const;
@@ -127,7 +128,8 @@ inline constexpr Key kDissolveTimeout{"dissolve_timeout_ms", "VELMORA_DISSOLVE_T
 inline constexpr Key kPrivateIdle{"private_idle_ms", "VELMORA_PRIVATE_IDLE_MS"};
 inline constexpr Key kProbeInterval{"probe_interval_ms", "VELMORA_PROBE_INTERVAL_MS"};
 inline constexpr Key kIdleTimeout{"idle_timeout_ms", "VELMORA_IDLE_TIMEOUT_MS"};
-inline constexpr Key kPasswordIterations{"password_iterations", "VELMORA_PASSWORD_ITERATIONS"};
+inline constexpr Key kPasswordPasses{"password_passes", "VELMORA_PASSWORD_PASSES"};
+inline constexpr Key kPasswordMemoryKib{"password_memory_kib", "VELMORA_PASSWORD_MEMORY_KIB"};
 inline constexpr Key kSeed{"server_seed", "VELMORA_SERVER_SEED"};
 } // namespace settings
 

@@ -45,13 +45,15 @@ inline constexpr std::size_t kVoiceIdBytes = 256;
 inline constexpr std::size_t kDigestHexBytes = 32;
 // Bytes of an account name in UTF-8 (the GBK field holds 63 bytes and a terminator).
 inline constexpr std::size_t kMaxNameBytes = 96;
-// Bytes of the random salt of a stored password verifier, and of the verifier itself (PBKDF2-HMAC-SHA-256).
-inline constexpr std::size_t kSaltBytes = 16;
+// Bytes of a PBKDF2-HMAC-SHA-256 verifier of an earlier version (still checked, and renewed at the next login).
 inline constexpr std::size_t kVerifierBytes = 32;
 // First user id handed out (ids below are never accounts; robots take ids from kFirstRobotUserId up).
 inline constexpr std::int32_t kFirstUserId = 10000;
 // Threads that check and make password verifiers, away from the servers' thread (PasswordWorker).
 inline constexpr int kPasswordThreads = 2;
+// Password jobs (login checks, new verifiers) one address may have waiting or running; one more is refused unchecked.
+// The workers take the addresses in turn, so a flood from one address delays another's login by about one job.
+inline constexpr std::size_t kPasswordJobsPerAddress = 4;
 inline constexpr std::int32_t kFirstRobotUserId = 2000000000;
 
 // Bytes of an ordinary room's password in the settings: the client's room password field.

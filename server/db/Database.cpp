@@ -2,7 +2,10 @@
 
 #include "base/QMLog.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace velmora::server {
@@ -58,8 +61,13 @@ Statement& Statement::bind(int index, std::string_view text)
 
 Statement& Statement::bindBlob(int index, const std::vector<std::uint8_t>& bytes)
 {
-    if (stmt_ != nullptr &&
-        sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
+    if (stmt_ == nullptr) {
+        return *this;
+    }
+    // An empty vector has no data pointer, which SQLite would bind as NULL: an empty blob is bound as one.
+    const int rc = bytes.empty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                                 : sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) {
         failed_ = true;
     }
     return *this;
@@ -138,13 +146,46 @@ Database::~Database()
     }
 }
 
+namespace {
+
+// Makes the folders of `folder` that are missing, each readable by the owner only; folders that exist stay as they
+// are.
+void makeFolders(const std::filesystem::path& folder)
+{
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : folder) {
+        made /= part;
+        ::mkdir(made.c_str(), 0700); // EEXIST for the folders that are there
+    }
+}
+
+// The database holds the password verifiers: a new file is made readable by the owner only, and an older file that
+// others could read is closed to them (SQLite gives its journals the mode of the file).
+bool protectFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st
+    {};
+    const bool ok = ::fstat(fd, &st) == 0 && ((st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
 bool Database::open(const std::string& path, std::string& error)
 {
     if (path != ":memory:") {
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         if (!folder.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
+            makeFolders(folder);
+        }
+        if (!protectFile(path)) {
+            error = "the database file cannot be made or its permissions set";
+            return false;
         }
     }
     const int rc =

@@ -96,8 +96,28 @@ Account readAccount(const Statement& s)
 // enough to find them by, and cannot be turned back.
 std::string serialKey(const std::string& serial)
 {
-    const Sha256::Digest d = Sha256::of(serial);
-    return "s256:" + PasswordHash::hex(d.data(), d.size());
+    return "s256:" + PasswordHash::sha256Hex(serial);
+}
+
+// A verifier into the three password columns from `first` on: salt, rounds, hash. Argon2id keeps its encoded text in
+// the hash column with no salt and 0 rounds; a PBKDF2 verifier of an earlier version has rounds above 0.
+void bindVerifier(Statement& s, int first, const PasswordVerifier& v)
+{
+    if (v.legacy()) {
+        s.bindBlob(first, v.legacySalt)
+            .bind(first + 1, static_cast<std::int64_t>(v.legacyIterations))
+            .bindBlob(first + 2, v.legacyHash);
+        return;
+    }
+    s.bindBlob(first, {})
+        .bind(first + 1, std::int64_t{0})
+        .bindBlob(first + 2, std::vector<std::uint8_t>(v.encoded.begin(), v.encoded.end()));
+}
+
+// A verifier that was made (making one fails only when its memory cannot be had).
+bool usable(const PasswordVerifier& v)
+{
+    return !v.legacy() || !v.legacyHash.empty();
 }
 
 std::int64_t nowSeconds()
@@ -107,7 +127,7 @@ std::int64_t nowSeconds()
 
 } // namespace
 
-ServerStore::ServerStore(int passwordIterations) : iterations_(passwordIterations) {}
+ServerStore::ServerStore(PasswordCost passwordCost) : cost_(passwordCost) {}
 
 bool ServerStore::open(const std::string& path, const std::string& firstNotice, std::string& error)
 {
@@ -162,27 +182,14 @@ std::optional<Account> ServerStore::accountByName(const std::string& name)
     return readAccount(s);
 }
 
-std::vector<std::uint8_t> ServerStore::newSalt()
-{
-    std::vector<std::uint8_t> salt(limits::kSaltBytes);
-    for (auto& b : salt) {
-        b = static_cast<std::uint8_t>(random_());
-    }
-    return salt;
-}
-
 PasswordVerifier ServerStore::newVerifier(const std::string& digest)
 {
-    return PasswordHash::make(digest, newSalt(), iterations_);
+    return PasswordHash::make(digest, cost_);
 }
 
 std::string ServerStore::newGuestSecret()
 {
-    std::uint8_t bytes[16];
-    for (auto& b : bytes) {
-        b = static_cast<std::uint8_t>(random_());
-    }
-    return PasswordHash::hex(bytes, sizeof bytes);
+    return PasswordHash::randomHex(limits::kDigestHexBytes / 2);
 }
 
 ServerStore::Created ServerStore::createAccount(const std::string& name, const std::string& digest, std::int32_t agent,
@@ -200,16 +207,14 @@ ServerStore::Created ServerStore::createAccount(const std::string& name, const P
     if (accountByName(name)) {
         return Created::NameTaken;
     }
+    if (!usable(v)) {
+        return Created::Failed;
+    }
     Statement s = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, nick, money, "
                               "room_cards, agent, created) VALUES (?1, ?2, ?3, ?4, ?1, ?5, ?6, ?7, ?8)");
-    s.bind(1, name)
-        .bindBlob(2, v.salt)
-        .bind(3, static_cast<std::int64_t>(v.iterations))
-        .bindBlob(4, v.hash)
-        .bind(5, money)
-        .bind(6, roomCards)
-        .bind(7, static_cast<std::int64_t>(agent))
-        .bind(8, nowSeconds());
+    s.bind(1, name);
+    bindVerifier(s, 2, v);
+    s.bind(5, money).bind(6, roomCards).bind(7, static_cast<std::int64_t>(agent)).bind(8, nowSeconds());
     if (!s.run()) {
         return accountByName(name) ? Created::NameTaken : Created::Failed;
     }
@@ -231,6 +236,9 @@ std::optional<std::pair<Account, std::string>> ServerStore::guest(const std::str
 std::optional<Account> ServerStore::guest(const std::string& serial, const PasswordVerifier& v, std::int64_t money,
                                           std::int64_t roomCards)
 {
+    if (!usable(v)) {
+        return std::nullopt;
+    }
     Database::Transaction tx(db_);
     std::int64_t id = 0;
     if (!serial.empty()) {
@@ -243,7 +251,8 @@ std::optional<Account> ServerStore::guest(const std::string& serial, const Passw
     if (id != 0) {
         Statement update = db_.prepare("UPDATE accounts SET pass_salt = ?1, pass_rounds = ?2, pass_hash = ?3 "
                                        "WHERE id = ?4");
-        update.bindBlob(1, v.salt).bind(2, static_cast<std::int64_t>(v.iterations)).bindBlob(3, v.hash).bind(4, id);
+        bindVerifier(update, 1, v);
+        update.bind(4, id);
         if (!update.run()) {
             return std::nullopt;
         }
@@ -252,10 +261,8 @@ std::optional<Account> ServerStore::guest(const std::string& serial, const Passw
         const std::string placeholder = "guest-" + newGuestSecret();
         Statement insert = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, guest_serial, "
                                        "nick, money, room_cards, created) VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?8)");
-        insert.bind(1, placeholder)
-            .bindBlob(2, v.salt)
-            .bind(3, static_cast<std::int64_t>(v.iterations))
-            .bindBlob(4, v.hash);
+        insert.bind(1, placeholder);
+        bindVerifier(insert, 2, v);
         if (serial.empty()) {
             insert.bind(5, placeholder); // a guest without a serial is new every time
         } else {
@@ -287,10 +294,32 @@ std::optional<PasswordVerifier> ServerStore::verifierOf(std::int32_t id)
         return std::nullopt;
     }
     PasswordVerifier v;
-    v.salt = s.blob(0);
-    v.iterations = static_cast<int>(s.integer(1));
-    v.hash = s.blob(2);
+    const std::int64_t rounds = s.integer(1);
+    if (rounds > 0) {
+        v.legacySalt = s.blob(0);
+        v.legacyIterations = static_cast<int>(rounds > INT32_MAX ? INT32_MAX : rounds);
+        v.legacyHash = s.blob(2);
+    } else {
+        const std::vector<std::uint8_t> text = s.blob(2);
+        v.encoded.assign(text.begin(), text.end());
+    }
     return v;
+}
+
+bool ServerStore::replaceVerifier(std::int32_t id, const PasswordVerifier& old, const PasswordVerifier& made)
+{
+    if (!usable(made)) {
+        return false;
+    }
+    Database::Transaction tx(db_);
+    const std::optional<PasswordVerifier> current = verifierOf(id);
+    if (!current || !(*current == old)) {
+        return false;
+    }
+    Statement s = db_.prepare("UPDATE accounts SET pass_salt = ?1, pass_rounds = ?2, pass_hash = ?3 WHERE id = ?4");
+    bindVerifier(s, 1, made);
+    s.bind(4, static_cast<std::int64_t>(id));
+    return s.run() && tx.commit();
 }
 
 bool ServerStore::checkPassword(std::int32_t id, const std::string& digest)

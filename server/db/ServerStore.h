@@ -3,9 +3,11 @@
 // money, bank money, points, room cards, game counts), private rooms with their seats and round records, and the
 // notices of the web API. Texts are stored in UTF-8; every statement binds its values.
 //
-// Passwords: the client's digest is never stored; a PBKDF2 verifier with a random salt is (PasswordHash.h). The
-// servers make and check verifiers on the PasswordWorker and hand them in made (the calls taking a verifier); the
-// calls taking a digest make it here, on the calling thread (tests and tools).
+// Passwords: the client's digest is never stored; an Argon2id verifier is (PasswordHash.h), in the columns that hold
+// the PBKDF2 verifiers of earlier versions (a salt, a round count of 0, the encoded text), so an old database opens
+// as it is and its verifiers are replaced one by one as their accounts log in (replaceVerifier). The servers make
+// and check verifiers on the PasswordWorker and hand them in made (the calls taking a verifier); the calls taking a
+// digest make it here, on the calling thread (tests and tools).
 //
 // Thread safety: the servers' thread only. Distinct objects: safe.
 
@@ -15,7 +17,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ public:
         Failed,
     };
 
-    explicit ServerStore(int passwordIterations);
+    explicit ServerStore(PasswordCost passwordCost);
 
     // Opens the database and makes the tables. Private rooms left open by an earlier run are marked aborted.
     bool open(const std::string& path, const std::string& firstNotice, std::string& error);
@@ -92,11 +93,13 @@ public:
     // The stored verifier of an account.
     std::optional<PasswordVerifier> verifierOf(std::int32_t id);
     bool checkPassword(std::int32_t id, const std::string& digest);
+    // Replaces the account's verifier by `made` when it is still `old` (a verifier upgraded after a login); false
+    // when it has changed meanwhile or the write failed.
+    bool replaceVerifier(std::int32_t id, const PasswordVerifier& old, const PasswordVerifier& made);
 
-    // A new random salt for a verifier, and a new random guest secret (a digest text). Never from a seeded generator.
-    std::vector<std::uint8_t> newSalt();
+    // A new random guest secret (a digest text), from the system's random source.
     std::string newGuestSecret();
-    int passwordIterations() const { return iterations_; }
+    const PasswordCost& passwordCost() const { return cost_; }
 
     bool applyRound(std::int32_t id, const RoundOutcome& outcome);
     // Takes up to `count` room cards (never below zero); returns the cards taken.
@@ -119,8 +122,7 @@ private:
     PasswordVerifier newVerifier(const std::string& digest);
 
     Database db_;
-    int iterations_;
-    std::random_device random_; // salts and guest secrets: never from a seeded generator
+    PasswordCost cost_;
 };
 
 } // namespace velmora::server

@@ -196,12 +196,18 @@ void PlatformServer::onLogin(Session& s, ClientLink& link, const std::uint8_t* b
     const std::shared_ptr<ClientLink> held = link.shared_from_this();
     const std::int32_t id = account->id;
     PasswordVerifier checked = *verifier;
-    context_.passwords.verify(digest, std::move(*verifier),
-                              [this, held, id, digest, checked = std::move(checked)](bool right) mutable {
-                                  loginChecked(*held, id, digest, checked, right);
-                                  ::explicit_bzero(digest.data(), digest.size());
-                              });
+    const bool taken =
+        context_.passwords.verify(link.remoteAddress(), digest, std::move(*verifier),
+                                  [this, held, id, digest, checked = std::move(checked)](bool right) mutable {
+                                      loginChecked(*held, id, digest, checked, right);
+                                      ::explicit_bzero(digest.data(), digest.size());
+                                  });
     ::explicit_bzero(digest.data(), digest.size());
+    if (!taken) {
+        // This address has as many password checks waiting as it may: refused unchecked.
+        s.checking = false;
+        answer(kLoginWrongPassword);
+    }
 }
 
 void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, const std::string& digest,
@@ -216,13 +222,13 @@ void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, cons
     // The password may have changed while it was checked (a guest's secret is new at each registration): only the
     // verifier that is stored now counts.
     const std::optional<PasswordVerifier> current = context_.store.verifierOf(accountId);
-    const bool unchanged = current && current->salt == verifier.salt && current->hash == verifier.hash &&
-                           current->iterations == verifier.iterations;
+    const bool unchanged = current && *current == verifier;
     const std::optional<Account> account = context_.store.accountById(accountId);
     if (!right || !unchanged || !account) {
         answer(kLoginWrongPassword);
         return;
     }
+    upgradeVerifier(link, accountId, digest, verifier);
     if (!context_.users.loginPlatform(account->id, link.id(), link.remoteAddress())) {
         answer(kLoginAlreadyIn);
         return;
@@ -247,6 +253,21 @@ void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, cons
     sendNews(link);
 }
 
+void PlatformServer::upgradeVerifier(ClientLink& link, std::int32_t accountId, const std::string& digest,
+                                     const PasswordVerifier& verifier)
+{
+    const PasswordCost& cost = context_.store.passwordCost();
+    if (!PasswordHash::needsRehash(verifier, cost)) {
+        return;
+    }
+    // Made on the worker; stored only if nothing has replaced the old verifier meanwhile.
+    context_.passwords.make(link.remoteAddress(), digest, cost, [this, accountId, verifier](PasswordVerifier made) {
+        if (context_.store.replaceVerifier(accountId, verifier, made)) {
+            QM::QMLog::logInfo("platform: the password verifier of account %d is renewed", accountId);
+        }
+    });
+}
+
 void PlatformServer::onRegistration(Session& s, ClientLink& link, const std::uint8_t* body)
 {
     QM::tagMSG_GP_SR_Register request{};
@@ -267,14 +288,14 @@ void PlatformServer::onRegistration(Session& s, ClientLink& link, const std::uin
     };
     std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
     ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
-    const int iterations = context_.store.passwordIterations();
+    const PasswordCost cost = context_.store.passwordCost();
 
     if (request.bRegisterKind == QM::kRegisterGuest) {
         const std::string serial(TextCodec::fieldText(request.szSerialNumber, sizeof request.szSerialNumber));
         std::string secret = context_.store.newGuestSecret();
         s.registering = true;
-        context_.passwords.make(
-            secret, context_.store.newSalt(), iterations,
+        const bool taken = context_.passwords.make(
+            link.remoteAddress(), secret, cost,
             [this, held, answer, reply, serial, secret](PasswordVerifier verifier) mutable {
                 Session* live = liveSession(*held);
                 if (live != nullptr) {
@@ -295,6 +316,10 @@ void PlatformServer::onRegistration(Session& s, ClientLink& link, const std::uin
             });
         ::explicit_bzero(secret.data(), secret.size());
         ::explicit_bzero(digest.data(), digest.size());
+        if (!taken) {
+            s.registering = false;
+            answer(kRegisterFailed);
+        }
         return;
     }
     if (request.bRegisterKind != QM::kRegisterAccount) {
@@ -322,8 +347,8 @@ void PlatformServer::onRegistration(Session& s, ClientLink& link, const std::uin
     }
     s.registering = true;
     const std::int32_t agent = request.iAgentID;
-    context_.passwords.make(
-        digest, context_.store.newSalt(), iterations,
+    const bool taken = context_.passwords.make(
+        link.remoteAddress(), digest, cost,
         [this, held, answer, reply, name = *name, digest, agent](PasswordVerifier verifier) mutable {
             Session* live = liveSession(*held);
             if (live != nullptr) {
@@ -349,6 +374,10 @@ void PlatformServer::onRegistration(Session& s, ClientLink& link, const std::uin
             ::explicit_bzero(digest.data(), digest.size());
         });
     ::explicit_bzero(digest.data(), digest.size());
+    if (!taken) {
+        s.registering = false;
+        answer(kRegisterFailed);
+    }
 }
 
 void PlatformServer::sendNews(ClientLink& link)

@@ -83,6 +83,9 @@ private:
     // The rest of a login once its password has been checked against `verifier`.
     void loginChecked(ClientLink& link, std::int32_t accountId, const std::string& digest,
                       const PasswordVerifier& verifier, bool right);
+    // After a successful login: replaces a verifier of an earlier kind or cost by one made at the current cost.
+    void upgradeVerifier(ClientLink& link, std::int32_t accountId, const std::string& digest,
+                         const PasswordVerifier& verifier);
     // The session of a link that is still open, or null.
     Session* liveSession(ClientLink& link);
     void sendNews(ClientLink& link);

@@ -499,10 +499,15 @@ void RoomServer::login(Session& s, ClientLink& link, const std::uint8_t* body)
     const std::shared_ptr<ClientLink> held = link.shared_from_this();
     const std::int32_t id = account->id;
     PasswordVerifier checked = *verifier;
-    context_.passwords.verify(digest, std::move(*verifier), [this, held, id, checked = std::move(checked)](bool right) {
-        loginChecked(*held, id, checked, right);
-    });
+    const bool taken = context_.passwords.verify(
+        link.remoteAddress(), digest, std::move(*verifier),
+        [this, held, id, checked = std::move(checked)](bool right) { loginChecked(*held, id, checked, right); });
     ::explicit_bzero(digest.data(), digest.size());
+    if (!taken) {
+        // This address has as many password checks waiting as it may: refused unchecked.
+        s.checking = false;
+        refuseLogin(link, kLoginWrongPassword);
+    }
 }
 
 void RoomServer::loginChecked(ClientLink& link, std::int32_t accountId, const PasswordVerifier& verifier, bool right)
@@ -515,8 +520,7 @@ void RoomServer::loginChecked(ClientLink& link, std::int32_t accountId, const Pa
     s.checking = false;
     // Only the verifier stored now counts (a guest's secret is new at each registration).
     const std::optional<PasswordVerifier> current = context_.store.verifierOf(accountId);
-    const bool unchanged = current && current->salt == verifier.salt && current->hash == verifier.hash &&
-                           current->iterations == verifier.iterations;
+    const bool unchanged = current && *current == verifier;
     const std::optional<Account> account = context_.store.accountById(accountId);
     if (!right || !unchanged || !account) {
         refuseLogin(link, kLoginWrongPassword);

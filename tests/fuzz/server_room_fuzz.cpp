@@ -47,7 +47,7 @@ struct World
 {
     World()
         : config(makeConfig()), timers(io, TimerQueue::Mode::Manual), store(1), registry(config.privateDesks, 1),
-          passwords(io, 0), context{io, timers, config, store, users, registry, passwords, std::mt19937_64(1)}
+          passwords(io, 0, 64), context{io, timers, config, store, users, registry, passwords, std::mt19937_64(1)}
     {
         QM::QMLog::setMinimumLevel(QM::QMLog::Error); // refusals are expected here by the thousand
         std::string error;

@@ -7,84 +7,101 @@
 namespace velmora::server {
 namespace {
 
-std::string hexOf(const Sha256::Digest& d)
+constexpr const char* kDigest = "5f4dcc3b5aa765d61d8327deb882cf99";
+constexpr const char* kOther = "5f4dcc3b5aa765d61d8327deb882cf98";
+// The cheapest Argon2id (libsodium's minimum), so that the tests stay fast; the shipped cost is checked apart.
+constexpr PasswordCost kCheap{1, 8 * 1024};
+
+std::vector<std::uint8_t> fromHex(const std::string& hex)
 {
-    return PasswordHash::hex(d.data(), d.size());
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
 }
 
-struct HashCase
+TEST(PasswordHash, AnArgon2idVerifierAcceptsOnlyTheSecretItWasMadeFrom)
+{
+    const PasswordVerifier v = PasswordHash::make(kDigest, kCheap);
+    ASSERT_FALSE(v.legacy());
+    EXPECT_EQ(v.encoded.rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << v.encoded;
+    EXPECT_EQ(v.encoded.find(kDigest), std::string::npos);
+    EXPECT_TRUE(PasswordHash::verify(kDigest, v));
+    EXPECT_FALSE(PasswordHash::verify(kOther, v));
+    EXPECT_FALSE(PasswordHash::verify("", v));
+    // Each verifier has its own salt.
+    EXPECT_NE(PasswordHash::make(kDigest, kCheap).encoded, v.encoded);
+    PasswordVerifier broken = v;
+    broken.encoded.back() = broken.encoded.back() == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(PasswordHash::verify(kDigest, broken));
+}
+
+// The verifiers of earlier versions: PBKDF2-HMAC-SHA-256, checked against published vectors (RFC 7914 section 11 and
+// the common SHA-256 vectors of RFC 6070's inputs).
+struct LegacyCase
 {
     const char* label;
-    std::string input;
-    const char* sha256;
+    std::string password;
+    std::string salt;
+    int rounds;
+    const char* hash;
 };
 
-class Sha256Vectors : public ::testing::TestWithParam<HashCase>
+class LegacyVerifiers : public ::testing::TestWithParam<LegacyCase>
 {};
 
-TEST_P(Sha256Vectors, DigestMatchesThePublishedValue)
+TEST_P(LegacyVerifiers, AreStillCheckedAndAskToBeRenewed)
 {
-    EXPECT_EQ(hexOf(Sha256::of(GetParam().input)), GetParam().sha256);
+    const LegacyCase& c = GetParam();
+    PasswordVerifier v;
+    v.legacySalt.assign(c.salt.begin(), c.salt.end());
+    v.legacyIterations = c.rounds;
+    v.legacyHash = fromHex(c.hash);
+    ASSERT_TRUE(v.legacy());
+    EXPECT_TRUE(PasswordHash::verify(c.password, v));
+    EXPECT_FALSE(PasswordHash::verify(c.password + "x", v));
+    EXPECT_TRUE(PasswordHash::needsRehash(v, kCheap));
+    PasswordVerifier short_ = v;
+    short_.legacyHash.pop_back();
+    EXPECT_FALSE(PasswordHash::verify(c.password, short_));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fips180, Sha256Vectors,
-    ::testing::Values(HashCase{"Empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-                      HashCase{"Abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-                      // 56 bytes: the padding needs a second block.
-                      HashCase{"TwoBlocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-                               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-                      // The padding's edges: the length fits after 55 bytes, not after 63; 64 fill a block.
-                      HashCase{"FiftyFiveBytes", std::string(55, 'a'),
-                               "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
-                      HashCase{"SixtyThreeBytes", std::string(63, 'a'),
-                               "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
-                      HashCase{"OneBlock", std::string(64, 'a'),
-                               "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
-                      HashCase{"ThousandBytes", std::string(1000, 'a'),
-                               "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"}),
+    Pbkdf2Sha256, LegacyVerifiers,
+    ::testing::Values(LegacyCase{"OneRound", "password", "salt", 1,
+                                 "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+                      LegacyCase{"ShippedRounds", "password", "salt", 4096,
+                                 "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+                      LegacyCase{"LongSalt", "passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
+                                 "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1"}),
     [](const auto& p) { return std::string(p.param.label); });
 
-TEST(PasswordHash, HmacMatchesRfc4231)
+TEST(PasswordHash, OnlyAVerifierAtTheCurrentCostIsKept)
 {
-    EXPECT_EQ(hexOf(PasswordHash::hmacSha256("Jefe", "what do ya want for nothing?")),
-              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
-    // A key longer than the block is hashed first.
-    EXPECT_EQ(hexOf(PasswordHash::hmacSha256(std::string(131, '\xaa'),
-                                             "Test Using Larger Than Block-Size Key - Hash Key First")),
-              "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+    const PasswordVerifier v = PasswordHash::make(kDigest, kCheap);
+    EXPECT_FALSE(PasswordHash::needsRehash(v, kCheap));
+    EXPECT_TRUE(PasswordHash::needsRehash(v, PasswordCost{2, 8 * 1024}));
+    EXPECT_TRUE(PasswordHash::needsRehash(v, PasswordCost{1, 16 * 1024}));
 }
 
-TEST(PasswordHash, Pbkdf2MatchesPublishedVectors)
+TEST(PasswordHash, TheShippedCostMakesAVerifierThatChecks)
 {
-    const std::vector<std::uint8_t> salt{'s', 'a', 'l', 't'};
-    const std::vector<std::uint8_t> one = PasswordHash::pbkdf2("passwd", salt, 1, 64);
-    EXPECT_EQ(PasswordHash::hex(one.data(), one.size()),
-              "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c7"
-              "1b845b1e30bd509112041d3a19783");
-    const std::vector<std::uint8_t> many = PasswordHash::pbkdf2("password", salt, 4096, 32);
-    EXPECT_EQ(PasswordHash::hex(many.data(), many.size()),
-              "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
-    // A password and a salt longer than a block's share, and an output that ends inside its second block.
-    const std::string longSalt = "saltSALTsaltSALTsaltSALTsaltSALTsalt";
-    const std::vector<std::uint8_t> two =
-        PasswordHash::pbkdf2("passwordPASSWORDpassword", {longSalt.begin(), longSalt.end()}, 4096, 40);
-    EXPECT_EQ(PasswordHash::hex(two.data(), two.size()),
-              "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
-    const std::vector<std::uint8_t> longKey = PasswordHash::pbkdf2(std::string(100, 'k'), salt, 3, 32);
-    EXPECT_EQ(PasswordHash::hex(longKey.data(), longKey.size()),
-              "219c68bb88f1010f4a763b7c8fd58639c2280baf6820814c6d404891fcd85c3d");
+    const PasswordCost shipped;
+    const PasswordVerifier v = PasswordHash::make(kDigest, shipped);
+    EXPECT_EQ(v.encoded.rfind("$argon2id$v=19$m=19456,t=3,p=1$", 0), 0u) << v.encoded;
+    EXPECT_TRUE(PasswordHash::verify(kDigest, v));
+    EXPECT_FALSE(PasswordHash::needsRehash(v, shipped));
 }
 
-TEST(PasswordHash, VerifierAcceptsOnlyTheSecretItWasMadeFrom)
+TEST(PasswordHash, Sha256AndRandomTexts)
 {
-    const PasswordVerifier v = PasswordHash::make("5f4dcc3b5aa765d61d8327deb882cf99", {1, 2, 3, 4}, 8);
-    EXPECT_TRUE(PasswordHash::verify("5f4dcc3b5aa765d61d8327deb882cf99", v));
-    EXPECT_FALSE(PasswordHash::verify("5f4dcc3b5aa765d61d8327deb882cf98", v));
-    EXPECT_FALSE(PasswordHash::verify("", v));
-    PasswordVerifier broken = v;
-    broken.hash.pop_back();
-    EXPECT_FALSE(PasswordHash::verify("5f4dcc3b5aa765d61d8327deb882cf99", broken));
+    EXPECT_EQ(PasswordHash::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(PasswordHash::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    const std::string a = PasswordHash::randomHex(16);
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_TRUE(PasswordHash::isDigestText(a));
+    EXPECT_NE(a, PasswordHash::randomHex(16));
 }
 
 TEST(PasswordHash, OnlyLowerCaseHexOf32DigitsIsADigest)

@@ -1,6 +1,10 @@
 #include "server/db/ServerStore.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -9,6 +13,7 @@ namespace velmora::server {
 namespace {
 
 const std::string kDigest = "5f4dcc3b5aa765d61d8327deb882cf99";
+constexpr PasswordCost kCost{1, 8 * 1024};
 
 class ServerStoreTest : public ::testing::Test
 {
@@ -18,7 +23,7 @@ protected:
         std::string error;
         ASSERT_TRUE(store.open(":memory:", "welcome", error)) << error;
     }
-    ServerStore store{4};
+    ServerStore store{kCost};
 };
 
 TEST_F(ServerStoreTest, AccountsStartAtTheFirstUserIdAndKeepTheirFields)
@@ -109,7 +114,7 @@ TEST_F(ServerStoreTest, PrivateRoomsLeftOpenAreAbortedAtTheNextStart)
     std::remove(path.c_str());
     std::int64_t room = 0;
     {
-        ServerStore first(4);
+        ServerStore first(kCost);
         std::string error;
         ASSERT_TRUE(first.open(path, "", error)) << error;
         room = first.createPrivateRoom(123456, 10000, 8, 0, 1);
@@ -117,7 +122,7 @@ TEST_F(ServerStoreTest, PrivateRoomsLeftOpenAreAbortedAtTheNextStart)
         ASSERT_TRUE(first.addRoundRecord(room, 1, 2, 0x0001, {-5, -5, 15, -5}));
         EXPECT_EQ(first.roundRecordCount(room), 1);
     }
-    ServerStore second(4);
+    ServerStore second(kCost);
     std::string error;
     ASSERT_TRUE(second.open(path, "", error)) << error;
     Statement s = second.database().prepare("SELECT state FROM private_rooms WHERE id = ?1");
@@ -134,6 +139,68 @@ TEST_F(ServerStoreTest, TheFirstNoticeIsSeededOnce)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].content, "welcome");
     EXPECT_EQ(all[0].added.size(), 19u);
+}
+
+// A PBKDF2 verifier of an earlier version, as its columns hold it: "password" with the salt "salt", 4096 rounds.
+void storeLegacyVerifier(ServerStore& store, std::int32_t id)
+{
+    Statement s = store.database().prepare(
+        "UPDATE accounts SET pass_salt = CAST('salt' AS BLOB), pass_rounds = 4096, "
+        "pass_hash = x'c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a' WHERE id = ?1");
+    s.bind(1, static_cast<std::int64_t>(id));
+    ASSERT_TRUE(s.run());
+}
+
+TEST_F(ServerStoreTest, AnOldVerifierIsCheckedAndReplacedOnlyWhileItIsStillTheStoredOne)
+{
+    std::int32_t id = 0;
+    ASSERT_EQ(store.createAccount("carol", kDigest, 0, 0, 0, id), ServerStore::Created::Ok);
+    const std::optional<PasswordVerifier> fresh = store.verifierOf(id);
+    ASSERT_TRUE(fresh && !fresh->legacy());
+    EXPECT_EQ(fresh->encoded.rfind("$argon2id$", 0), 0u);
+
+    storeLegacyVerifier(store, id);
+    const std::optional<PasswordVerifier> old = store.verifierOf(id);
+    ASSERT_TRUE(old && old->legacy());
+    EXPECT_EQ(old->legacyIterations, 4096);
+    EXPECT_TRUE(store.checkPassword(id, "password"));
+
+    const PasswordVerifier made = PasswordHash::make("password", kCost);
+    EXPECT_FALSE(store.replaceVerifier(id, *fresh, made)) << "not the stored verifier: nothing changes";
+    EXPECT_TRUE(store.verifierOf(id)->legacy());
+    EXPECT_TRUE(store.replaceVerifier(id, *old, made));
+    EXPECT_EQ(store.verifierOf(id), made);
+    EXPECT_TRUE(store.checkPassword(id, "password"));
+    EXPECT_FALSE(store.replaceVerifier(id, *old, PasswordHash::make("other", kCost))) << "replaced once only";
+}
+
+TEST(ServerStoreFile, TheFolderAndTheFileAreTheOwnersOnly)
+{
+    velmora::test::TempDir dir;
+    const std::string path = dir.file("data/velmora/server.sqlite3");
+    {
+        ServerStore store(kCost);
+        std::string error;
+        ASSERT_TRUE(store.open(path, "", error)) << error;
+    }
+    struct stat st
+    {};
+    ASSERT_EQ(::stat(dir.file("data").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(dir.file("data/velmora").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A file of an earlier version that others could read is closed to them at the next start.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    {
+        ServerStore store(kCost);
+        std::string error;
+        ASSERT_TRUE(store.open(path, "", error)) << error;
+    }
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
+#include <thread>
+
 namespace velmora::server::test {
 namespace {
 
@@ -472,11 +476,53 @@ TEST_F(PasswordRoomTest, APasswordRoomAdmitsOnlyWhoPassedTheCheck)
     EXPECT_EQ(tryRoom(), 2u); // accepted
 }
 
-// Verifiers that take many rounds to check: a login's check lasts far longer than a message's round trip.
+// An account of an earlier version keeps a PBKDF2 verifier: its login still succeeds, and the verifier is then
+// replaced by an Argon2id one made from the same digest.
+TEST_F(PlatformServerTest, AnOldVerifierLogsInAndIsRenewedAsArgon2id)
+{
+    Player p = makePlayer("elder");
+    p.platform->close();
+    PasswordVerifier old;
+    old.legacySalt = {7, 7, 7, 7};
+    old.legacyIterations = 64;
+    old.legacyHash.resize(32);
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC(p.digest.data(), static_cast<int>(p.digest.size()), old.legacySalt.data(), 4, 64,
+                                EVP_sha256(), 32, old.legacyHash.data()),
+              1);
+    bool replaced = false;
+    server_->call([&] {
+        const std::optional<PasswordVerifier> now = server_->store().verifierOf(p.id);
+        replaced = now && server_->store().replaceVerifier(p.id, *now, old);
+    });
+    ASSERT_TRUE(replaced);
+
+    auto c = platformClient();
+    c->sendRecord(P::kMainLogin, P::kAssLoginByName, loginRequest("elder", p.digest));
+    const std::optional<Message> answer = c->waitFor(100, 5);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->handleCode(), 1u);
+    // The new verifier is made on a password worker after the answer.
+    std::optional<PasswordVerifier> stored;
+    for (int i = 0; i < 2000 && !(stored && !stored->legacy()); ++i) {
+        std::this_thread::sleep_for(5ms);
+        server_->call([&] { stored = server_->store().verifierOf(p.id); });
+    }
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE(stored->legacy());
+    EXPECT_EQ(stored->encoded.rfind("$argon2id$", 0), 0u);
+    c->close();
+    auto again = platformClient();
+    again->sendRecord(P::kMainLogin, P::kAssLoginByName, loginRequest("elder", p.digest));
+    const std::optional<Message> second = again->waitFor(100, 5);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->handleCode(), 1u) << "the renewed verifier takes the same password";
+}
+
+// Verifiers that cost much to check: a login's check lasts far longer than a message's round trip.
 class SlowPasswordTest : public PlatformServerTest
 {
 protected:
-    void configure(ServerConfig& c) override { c.passwordIterations = 40000; }
+    void configure(ServerConfig& c) override { c.passwordCost = PasswordCost{4, 32 * 1024 * 1024}; }
 };
 
 TEST_F(SlowPasswordTest, ALoginBeingCheckedHoldsNoOtherConnectionUp)
