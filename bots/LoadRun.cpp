@@ -18,6 +18,8 @@
 //
 // Thread safety: one thread; children are watched with poll() on their standard outputs.
 
+#include "base/QMJson.h"
+
 #include <rapidjson/document.h>
 
 #include <algorithm>
@@ -286,8 +288,7 @@ bool LoadRun::startServer()
         std::ifstream in(portsFile);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         rapidjson::Document d;
-        d.Parse(text.c_str());
-        if (!d.HasParseError() && d.IsObject() && d.HasMember("platform") && d.HasMember("web")) {
+        if (QM::parseJson(d, text) && d.IsObject() && d.HasMember("platform") && d.HasMember("web")) {
             platformPort_ = d["platform"].GetInt();
             webPort_ = d["web"].GetInt();
             return true;
@@ -358,8 +359,7 @@ void LoadRun::startRoom(Table& table)
 void LoadRun::onLine(Bot& bot, const std::string& line)
 {
     rapidjson::Document d;
-    d.Parse(line.c_str(), line.size());
-    if (d.HasParseError() || !d.IsObject() || !d.HasMember("event") || !d["event"].IsString()) {
+    if (!QM::parseJson(d, line) || !d.IsObject() || !d.HasMember("event") || !d["event"].IsString()) {
         return;
     }
     const std::string event = d["event"].GetString();

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "base/QMJson.h"
 #include "base/QMLog.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
@@ -32,8 +33,8 @@ std::shared_ptr<const AnimatedSprite::AnimationSet> AnimatedSprite::loadFile(con
         return nullptr;
     }
     rapidjson::Document doc;
-    doc.Parse(text->c_str(), text->size());
-    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("animations") || !doc["animations"].IsObject()) {
+    if (!QM::parseJson(doc, *text) || !doc.IsObject() || !doc.HasMember("animations") ||
+        !doc["animations"].IsObject()) {
         QM::QMLog::logWarning("engine: \"%s\" is not an animation file", animationFile.c_str());
         return nullptr;
     }

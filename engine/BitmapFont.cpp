@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "base/QMJson.h"
 #include "base/QMLog.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -44,8 +45,7 @@ std::shared_ptr<const BitmapFont> BitmapFont::load(const std::string& fontFile)
         return nullptr;
     }
     rapidjson::Document doc;
-    doc.Parse(text->c_str(), text->size());
-    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("texture") || !doc["texture"].IsString() ||
+    if (!QM::parseJson(doc, *text) || !doc.IsObject() || !doc.HasMember("texture") || !doc["texture"].IsString() ||
         !doc.HasMember("lineHeight") || !doc["lineHeight"].IsNumber() || !doc.HasMember("glyphs") ||
         !doc["glyphs"].IsObject()) {
         QM::QMLog::logWarning("engine: \"%s\" is not a bitmap font", fontFile.c_str());

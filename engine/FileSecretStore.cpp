@@ -1,5 +1,6 @@
 #include "engine/FileSecretStore.h"
 
+#include "base/QMJson.h"
 #include "base/QMLog.h"
 #include "engine/AtomicFile.h"
 #include "engine/ServiceLimits.h"
@@ -40,8 +41,7 @@ bool FileSecretStore::loadLocked(Secrets& out)
         return false;
     }
     rapidjson::Document doc;
-    doc.Parse(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    if (!QM::parseJson(doc, text) || !doc.IsObject()) {
         QM::QMLog::logWarning("protected storage: the file is damaged, ignoring it");
         return false;
     }

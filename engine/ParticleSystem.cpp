@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/QMJson.h"
 #include "base/QMLog.h"
 #include "engine/Director.h"
 #include "engine/DrawList.h"
@@ -76,8 +77,7 @@ Ptr<ParticleSystem> ParticleSystem::create(const std::string& file)
         return nullptr;
     }
     rapidjson::Document doc;
-    doc.Parse(text->c_str(), text->size());
-    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("format") || !doc["format"].IsString() ||
+    if (!QM::parseJson(doc, *text) || !doc.IsObject() || !doc.HasMember("format") || !doc["format"].IsString() ||
         std::string(doc["format"].GetString()) != "velmora-particles") {
         QM::QMLog::logWarning("engine: \"%s\" is not a particle file", file.c_str());
         return nullptr;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "base/QMJson.h"
 #include "base/QMLog.h"
 #include "engine/AnimatedSprite.h"
 #include "engine/Director.h"
@@ -411,10 +412,13 @@ Ptr<Node> SceneReader::load(const std::string& fileName)
 Ptr<Node> SceneReader::loadFromString(const std::string& json, const std::string& source)
 {
     rapidjson::Document doc;
-    doc.Parse(json.c_str(), json.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
-        QM::QMLog::logError("engine: scene file \"%s\" is not valid JSON (offset %zu)", source.c_str(),
-                            doc.GetErrorOffset());
+    rapidjson::ParseResult parsed;
+    // Each level of nodes nests two levels of JSON (the node's object and its children's array): the document may
+    // nest as deep as the node tree may, and the node walk below stops at kMaxDepth.
+    constexpr unsigned kJsonDepth = 2 * SceneReader::kMaxDepth + 4;
+    if (!QM::parseJson(doc, json, &parsed, kJsonDepth) || !doc.IsObject()) {
+        QM::QMLog::logError("engine: scene file \"%s\" is not valid JSON or nests too deep (offset %zu)",
+                            source.c_str(), parsed.Offset());
         return nullptr;
     }
     if (text(doc, "format") != "velmora-scene" || !has(doc, "root")) {

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "base/QMJson.h"
 #include "base/QMLog.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -30,8 +31,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& atlasFile)
         return false;
     }
     rapidjson::Document doc;
-    doc.Parse(text->c_str(), text->size());
-    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("texture") || !doc["texture"].IsString() ||
+    if (!QM::parseJson(doc, *text) || !doc.IsObject() || !doc.HasMember("texture") || !doc["texture"].IsString() ||
         !doc.HasMember("frames") || !doc["frames"].IsObject()) {
         QM::QMLog::logWarning("engine: \"%s\" is not an atlas", atlasFile.c_str());
         return false;

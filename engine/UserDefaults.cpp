@@ -1,5 +1,6 @@
 #include "engine/UserDefaults.h"
 
+#include "base/QMJson.h"
 #include "base/QMLog.h"
 #include "engine/AtomicFile.h"
 #include "engine/FileUtils.h"
@@ -77,8 +78,7 @@ bool UserDefaults::loadLocked()
         return true;
     }
     rapidjson::Document doc;
-    doc.Parse(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    if (!QM::parseJson(doc, text) || !doc.IsObject()) {
         QM::QMLog::logWarning("user defaults: %s is not a JSON object, starting empty", path_.c_str());
         return false;
     }

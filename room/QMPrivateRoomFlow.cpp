@@ -3,6 +3,7 @@
 #include "common/config/PlatformConfig.h"
 #include "common/util/QMConverCode.h"
 #include "common/http/QMHttpRequest.h"
+#include "base/QMJson.h"
 #include "base/QMLog.h"
 #include "common/http/QMWebApi.h"
 #include "engine/UserDefaults.h"
@@ -179,8 +180,7 @@ void QMPrivateRoomFlow::storeRoomNumber(std::int64_t number)
 std::optional<QMPrivateRoomAnswer> QMPrivateRoomFlow::parseAnswer(const std::string& body)
 {
     rapidjson::Document document;
-    document.Parse(body.c_str(), body.size());
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!QM::parseJson(document, body) || !document.IsObject()) {
         return std::nullopt;
     }
     QMPrivateRoomAnswer answer;

@@ -1,5 +1,7 @@
 #include "common/config/AppConfig.h"
 
+#include "base/QMJson.h"
+
 #include "engine/FileUtils.h"
 
 #include <rapidjson/document.h>
@@ -19,8 +21,7 @@ bool loadConfigFile(rapidjson::Document& document)
     if (!text) {
         return false;
     }
-    document.Parse(text->c_str(), text->size());
-    return !document.HasParseError() && document.IsObject();
+    return QM::parseJson(document, *text) && document.IsObject();
 }
 
 // A positive integer member, or `fallback`.

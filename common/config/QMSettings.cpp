@@ -1,5 +1,6 @@
 #include "common/config/QMSettings.h"
 
+#include "base/QMJson.h"
 #include "base/QMLog.h"
 
 #include <rapidjson/document.h>
@@ -151,8 +152,7 @@ void QMSettings::reload()
                 QMLog::logWarning("settings: the settings file is larger than %zu bytes; it is ignored", kMaxFileBytes);
             } else {
                 file = std::make_shared<File>();
-                file->document.Parse(text.c_str(), text.size());
-                if (file->document.HasParseError() || !file->document.IsObject()) {
+                if (!QM::parseJson(file->document, text) || !file->document.IsObject()) {
                     QMLog::logWarning("settings: the settings file is not a JSON object; it is ignored");
                     file.reset();
                 }

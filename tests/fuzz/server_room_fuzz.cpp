@@ -46,7 +46,8 @@ public:
 struct World
 {
     World()
-        : config(makeConfig()), timers(io, TimerQueue::Mode::Manual), store(1), registry(config.privateDesks, 1),
+        : config(makeConfig()), timers(io, TimerQueue::Mode::Manual), store(config.passwordCost),
+          registry(config.privateDesks, 1),
           passwords(io, 0, 64), context{io, timers, config, store, users, registry, passwords, std::mt19937_64(1)}
     {
         QM::QMLog::setMinimumLevel(QM::QMLog::Error); // refusals are expected here by the thousand

@@ -458,4 +458,17 @@ TEST(PrivateRoomAnswer, ReadsOnlyAJsonObject)
     EXPECT_EQ(QMPrivateRoomFlow::parseAnswer(R"({"rs":"01x"})")->rs, 0);
 }
 
+// A hostile web server's answer nested past any need: refused, whether it would overflow a recursive parser's stack
+// or only exceed the readers' depth limit.
+TEST(PrivateRoomAnswer, ADeeplyNestedAnswerIsRefusedWithoutCrashing)
+{
+    EXPECT_FALSE(QMPrivateRoomFlow::parseAnswer(std::string(300000, '[')));
+    EXPECT_FALSE(
+        QMPrivateRoomFlow::parseAnswer("{\"rs\":1,\"x\":" + std::string(300000, '[') + std::string(300000, ']') + "}"));
+    const std::string deep = std::string(64, '[') + std::string(64, ']');
+    EXPECT_FALSE(QMPrivateRoomFlow::parseAnswer("{\"rs\":1,\"x\":" + deep + "}")) << "65 levels with the object";
+    const std::string limit = std::string(63, '[') + std::string(63, ']');
+    EXPECT_TRUE(QMPrivateRoomFlow::parseAnswer("{\"rs\":1,\"x\":" + limit + "}")) << "64 levels are read";
+}
+
 } // namespace

@@ -263,15 +263,18 @@ TEST_P(BadSettingsFile, IsIgnoredAsAWhole)
     EXPECT_EQ(warnings().size(), GetParam().warns ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadSettingsFile,
-                         ::testing::Values(BadFileCase{"NotJson", R"({"platform_port": 4016,)", true},
-                                           BadFileCase{"NotAnObject", R"([{"platform_port": 4016}])", true},
-                                           BadFileCase{"Empty", "", true},
-                                           BadFileCase{"TooLarge",
-                                                       R"({"platform_port": 4016, "pad": ")" +
-                                                           std::string(QMSettings::kMaxFileBytes, ' ') + "\"}",
-                                                       true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSettingsFile,
+    ::testing::Values(
+        BadFileCase{"NotJson", R"({"platform_port": 4016,)", true},
+        BadFileCase{"NotAnObject", R"([{"platform_port": 4016}])", true}, BadFileCase{"Empty", "", true},
+        // Half a megabyte of "[": no stack overflow, a warning and the defaults.
+        BadFileCase{"DeeplyNested", std::string(500000, '['), true},
+        BadFileCase{"NestedPastTheDepthLimit",
+                    R"({"platform_port": 4016, "x": )" + std::string(64, '[') + std::string(64, ']') + "}", true},
+        BadFileCase{"TooLarge",
+                    R"({"platform_port": 4016, "pad": ")" + std::string(QMSettings::kMaxFileBytes, ' ') + "\"}", true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SettingsTest, MissingFileIsFineAndSilent)
 {
