@@ -1,6 +1,8 @@
 #include "bots/BotOptions.h"
 
 #include <charconv>
+#include <fstream>
+#include <istream>
 #include <limits>
 
 namespace velmora::bot {
@@ -94,7 +96,8 @@ std::optional<std::string> parseWebUrl(const std::string& text)
     return rest;
 }
 
-BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments)
+BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments,
+                                 const std::optional<std::string>& environmentPassword)
 {
     BotOptions options;
     BotOptionsResult result;
@@ -191,7 +194,19 @@ BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments)
             if (!value(text) || text.empty()) {
                 return fail("--password needs a text");
             }
+            if (passwordGiven) {
+                return fail("give the password once: --password or --password-file");
+            }
             options.password = text;
+            passwordGiven = true;
+        } else if (option == "--password-file") {
+            if (!value(text) || text.empty()) {
+                return fail("--password-file needs a file name, or - for standard input");
+            }
+            if (passwordGiven) {
+                return fail("give the password once: --password or --password-file");
+            }
+            options.passwordFile = text;
             passwordGiven = true;
         } else if (option == "--room") {
             if (!value(text)) {
@@ -265,7 +280,12 @@ BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments)
         return fail("--password goes with --user or --register, not with --guest");
     }
     if (options.account != BotOptions::Account::Guest && !passwordGiven) {
-        return fail("--user and --register need --password");
+        // The command line's forms come first; the environment's password when neither is there.
+        if (!environmentPassword || environmentPassword->empty()) {
+            return fail(std::string("--user and --register need --password, --password-file or ") +
+                        kPasswordEnvironment);
+        }
+        options.password = *environmentPassword;
     }
     if (options.loginOnly && options.target != BotOptions::Target::None) {
         return fail("--login-only stops after the login: give no --room, --create-private or --join with it");
@@ -277,6 +297,53 @@ BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments)
     return result;
 }
 
+std::optional<std::string> readPassword(std::istream& in, std::string& error)
+{
+    std::string line;
+    // The first line; a longer text than any password field holds is refused rather than cut.
+    constexpr std::size_t kMaxPasswordBytes = 1024;
+    char c = 0;
+    while (in.get(c) && c != '\n') {
+        if (line.size() == kMaxPasswordBytes) {
+            error = "the password is longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
+            return std::nullopt;
+        }
+        line.push_back(c);
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (line.empty()) {
+        error = "no password on the first line";
+        return std::nullopt;
+    }
+    return line;
+}
+
+bool loadPasswordFile(BotOptions& options, std::istream& standardInput, std::string& error)
+{
+    if (options.passwordFile.empty()) {
+        return true;
+    }
+    std::optional<std::string> password;
+    if (options.passwordFile == "-") {
+        password = readPassword(standardInput, error);
+    } else {
+        std::ifstream file(options.passwordFile, std::ios::binary);
+        if (!file) {
+            error = "--password-file: the file cannot be read";
+            return false;
+        }
+        password = readPassword(file, error);
+    }
+    if (!password) {
+        error = "--password-file: " + error;
+        return false;
+    }
+    options.password = std::move(*password);
+    return true;
+}
+
 std::string botUsage()
 {
     return "velmora-bot: a headless client of the card game that logs in, enters a room or a private room and plays.\n"
@@ -286,10 +353,16 @@ std::string botUsage()
            "  velmora-bot [--platform HOST:PORT] ACCOUNT --login-only [--json]\n"
            "\n"
            "Account (one of):\n"
-           "  --user NAME --password TEXT       log in to an existing account\n"
-           "  --register NAME --password TEXT   register the account, then log in to it\n"
+           "  --user NAME PASSWORD              log in to an existing account\n"
+           "  --register NAME PASSWORD          register the account, then log in to it\n"
            "  --guest                           the guest account of this installation (its id lives in\n"
            "                                    $XDG_DATA_HOME/velmora), then log in to it\n"
+           "\n"
+           "Password (for --user and --register, one of):\n"
+           "  --password-file FILE      the first line of FILE; - reads it from standard input\n"
+           "  VELMORA_BOT_PASSWORD      the environment variable, when no option gives the password\n"
+           "  --password TEXT           on the command line, where every user of this machine can see it (ps):\n"
+           "                            prefer the file or the environment\n"
            "\n"
            "Target (one of):\n"
            "  --room ID                 an ordinary room of the card game: sit at a desk and play\n"

@@ -3,8 +3,11 @@
 //
 //   --platform HOST:PORT          the platform server (default: the settings' platform host and port)
 //   --web URL                     the web API, "http://HOST[:PORT]" (default: the settings' API host)
-//   --user NAME --password TEXT   log in to an existing account
-//   --register NAME --password TEXT   register an account, then log in to it
+//   --user NAME PASSWORD          log in to an existing account
+//   --register NAME PASSWORD      register an account, then log in to it
+//   PASSWORD is one of: --password-file FILE (its first line; "-" = standard input), the environment variable
+//   VELMORA_BOT_PASSWORD (when no option gives one), --password TEXT (visible to every local user in the process
+//   list: for tests and scripts on a machine of one's own).
 //   --guest                       register (or find) the guest account of this installation, then log in
 //   --room ID                     enter an ordinary room of the card game and sit at a desk
 //   --create-private OPTION       open a private room with the create dialog's rounds option (1 or 2)
@@ -22,6 +25,7 @@
 // Thread safety: pure functions.
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +59,9 @@ struct BotOptions
     std::optional<std::string> webHost; // "HOST[:PORT]" from --web
 
     Account account = Account::None;
-    std::string name;     // --user / --register
-    std::string password; // as typed; never printed
+    std::string name;         // --user / --register
+    std::string password;     // as typed; never printed
+    std::string passwordFile; // --password-file (loadPasswordFile reads it into `password`); "-" = standard input
 
     Target target = Target::None;
     std::uint32_t roomId = 0; // --room
@@ -76,8 +81,18 @@ struct BotOptionsResult
     std::string error;                 // otherwise: what is wrong, one line (never holds a password)
 };
 
-// Reads the arguments after the program name.
-BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments);
+// The environment variable that may hold the password of --user and --register.
+inline constexpr const char* kPasswordEnvironment = "VELMORA_BOT_PASSWORD";
+
+// Reads the arguments after the program name; `environmentPassword` is the value of kPasswordEnvironment (unset or
+// empty: none), used when the command line gives no password.
+BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments,
+                                 const std::optional<std::string>& environmentPassword = std::nullopt);
+
+// Reads the password of --password-file into `options.password` (from `standardInput` for "-"): the first line,
+// without its line end. Nothing to do without --password-file. False with `error` (which never holds the password)
+// when the file cannot be read or its first line is empty or longer than 1,024 bytes.
+bool loadPasswordFile(BotOptions& options, std::istream& standardInput, std::string& error);
 
 // The usage text (ends with a line feed).
 std::string botUsage();

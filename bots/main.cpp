@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <iostream>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -121,16 +122,23 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const velmora::bot::BotOptionsResult parsed = velmora::bot::parseBotOptions(arguments);
+    const char* environmentPassword = std::getenv(velmora::bot::kPasswordEnvironment);
+    velmora::bot::BotOptionsResult parsed = velmora::bot::parseBotOptions(
+        arguments, environmentPassword != nullptr ? std::optional<std::string>(environmentPassword) : std::nullopt);
     if (!parsed.options) {
         std::fprintf(stderr, "velmora-bot: %s\n", parsed.error.c_str());
         return kExitUsage;
     }
-    const velmora::bot::BotOptions& options = *parsed.options;
-    if (options.help) {
+    if (parsed.options->help) {
         std::fputs(velmora::bot::botUsage().c_str(), stdout);
         return 0;
     }
+    std::string passwordError;
+    if (!velmora::bot::loadPasswordFile(*parsed.options, std::cin, passwordError)) {
+        std::fprintf(stderr, "velmora-bot: %s\n", passwordError.c_str());
+        return kExitUsage;
+    }
+    const velmora::bot::BotOptions& options = *parsed.options;
 
     applyOverrides(options);
     QM::QMSettings& settings = QM::QMSettings::getInstance();

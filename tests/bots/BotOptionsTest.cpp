@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempDir.h"
+
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,7 +99,70 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"--guest --room 1 --web http://h/api", "http://"},
                       BadLine{"--guest --room 1 --passwrod=hunter2", "unknown option: --passwrod"},
                       BadLine{"--user a --password", "--password needs"},
+                      BadLine{"--user a --password hunter2 --password-file p --room 1", "give the password once"},
+                      BadLine{"--user a --room 1 --password-file", "--password-file needs"},
                       BadLine{"--guest --json=1 --room 1", "takes no value"}));
+
+// The password need not be on the command line, where every local user sees it: the environment or a file (or
+// standard input) give it too, and the command line beats the environment.
+TEST(BotOptions, ThePasswordComesFromTheEnvironmentAFileOrStandardInput)
+{
+    const auto fromEnvironment = parseBotOptions(split("--user anna --login-only"), std::string("env-pw"));
+    ASSERT_TRUE(fromEnvironment.options) << fromEnvironment.error;
+    EXPECT_EQ(fromEnvironment.options->password, "env-pw");
+
+    const auto lineBeatsEnvironment =
+        parseBotOptions(split("--user anna --password line-pw --login-only"), std::string("env-pw"));
+    ASSERT_TRUE(lineBeatsEnvironment.options);
+    EXPECT_EQ(lineBeatsEnvironment.options->password, "line-pw");
+    EXPECT_FALSE(parseBotOptions(split("--user anna --login-only"), std::string()).options)
+        << "an empty variable is no password";
+
+    velmora::test::TempDir dir;
+    {
+        std::ofstream(dir.file("pw")) << "file-pw\r\nsecond line\n";
+    }
+    auto fromFile = parseBotOptions(split("--register anna --password-file " + dir.file("pw") + " --login-only"),
+                                    std::string("env-pw"));
+    ASSERT_TRUE(fromFile.options) << fromFile.error;
+    std::istringstream unused;
+    std::string error;
+    ASSERT_TRUE(velmora::bot::loadPasswordFile(*fromFile.options, unused, error)) << error;
+    EXPECT_EQ(fromFile.options->password, "file-pw") << "the first line, without its line end";
+
+    auto fromInput = parseBotOptions(split("--user anna --password-file - --login-only"));
+    ASSERT_TRUE(fromInput.options) << fromInput.error;
+    std::istringstream input("stdin-pw\n");
+    ASSERT_TRUE(velmora::bot::loadPasswordFile(*fromInput.options, input, error)) << error;
+    EXPECT_EQ(fromInput.options->password, "stdin-pw");
+}
+
+TEST(BotOptions, APasswordFileThatGivesNoPasswordIsAnErrorThatDoesNotShowIt)
+{
+    velmora::test::TempDir dir;
+    {
+        std::ofstream(dir.file("empty")) << "\nhunter2\n";
+        std::ofstream(dir.file("long")) << std::string(2000, 'x') << "hunter2\n";
+    }
+    for (const std::string& file : {dir.file("empty"), dir.file("long"), dir.file("missing")}) {
+        auto parsed = parseBotOptions(split("--user anna --password-file " + file + " --login-only"));
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        std::istringstream unused;
+        std::string error;
+        EXPECT_FALSE(velmora::bot::loadPasswordFile(*parsed.options, unused, error)) << file;
+        EXPECT_NE(error.find("--password-file"), std::string::npos) << error;
+        EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+        EXPECT_EQ(error.find("xxxx"), std::string::npos) << error;
+    }
+}
+
+TEST(BotOptions, TheHelpSaysTheCommandLinePasswordIsSeenByOthers)
+{
+    const std::string usage = velmora::bot::botUsage();
+    EXPECT_NE(usage.find("--password-file FILE"), std::string::npos);
+    EXPECT_NE(usage.find("VELMORA_BOT_PASSWORD"), std::string::npos);
+    EXPECT_NE(usage.find("every user of this machine can see it"), std::string::npos);
+}
 
 struct AddressCase
 {
