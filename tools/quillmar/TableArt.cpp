@@ -436,32 +436,29 @@ Canvas arrow()
     return c;
 }
 
-// A seal-like stamp: a double frame and the text in one colour, worn by a little noise.
+// A seal-like stamp (the cut-out style of a name seal): a block of ink worn at the edges by a little noise, the text
+// left in the paper colour, a fine ring round it. It reads on the dark rows and on light paper alike.
 Canvas stamp(int w, int h, const std::string& text, Rgba ink)
 {
     Canvas c(w, h);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const Shape block = roundedRect(5, 5, fw - 10, fh - 10, 6);
     Canvas s(w, h);
-    const Shape frame = roundedRect(3, 3, fw - 6, fh - 6, 8);
-    s.fill(shapeMask(border(frame, 3), w, h, 2), solid(ink));
-    s.fill(shapeMask(border(roundedRect(8, 8, fw - 16, fh - 16, 4), 1.2f), w, h, 2), solid(ink));
-    TextStyle t;
-    t.fill = solid(ink);
-    t.embolden = 1.8f;
-    t.spacing = 2;
-    const float px = fitSize(brush(), text, fw - 24, fh - 18, 1.8f);
-    drawText(s, brush(), text, px, fw / 2, fh / 2, t);
-    // Wear: thin the ink where the noise is low.
+    s.fill(shapeMask(block, w, h, 2), linearY(5, shade(ink, 1.1f), fh - 5, shade(ink, 0.85f)));
+    s.fill(shapeMask(border(roundedRect(2, 2, fw - 4, fh - 4, 8), 1.5f), w, h, 2), solid(ink));
+    const float px = fitSize(brush(), text, fw - 22, fh - 18, 1.2f);
+    const Mask glyphs = brush().centred(text, px, w, h, fw / 2, fh / 2, 1.2f, 2);
+    s.fill(glyphs, solid(rgbaHex(0xF6EBD2)));
+    // Wear: specks where the ink did not take.
     Mask wear(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const float v =
-                valueNoise(x + 0.5f, y + 0.5f, 3.5f, 0xBEEFu + static_cast<std::uint32_t>(w * h)) * 0.5f + 0.5f;
-            wear.a[static_cast<std::size_t>(y) * w + x] = std::clamp(0.72f + v, 0.0f, 1.0f);
+            const float v = valueNoise(x + 0.5f, y + 0.5f, 2.5f, 0xBEEFu + static_cast<std::uint32_t>(w * h));
+            wear.a[static_cast<std::size_t>(y) * w + x] = v > 0.7f ? 0.6f : 1.0f;
         }
     }
     s.clip(wear);
-    c.fill(blurred(s.alpha(), 1.5f), solid(rgbaHex(0xFFFFFF, 0.5f))); // a paper-coloured halo keeps it legible
+    c.shadowUnder(s.alpha(), 0, 1.5f, 2.5f, rgbaHex(0, 0.45f));
     c.draw(s, 0, 0);
     return c;
 }
