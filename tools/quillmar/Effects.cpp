@@ -5,6 +5,7 @@
 
 #include "tools/quillmar/Effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -129,8 +130,12 @@ Canvas drawOperationFrame(const std::string& word, int frame, bool withSparks)
     }
     // A soft disc of light behind the word.
     const float halo = frame == 1 ? 0.9f : frame == 2 ? 1.0f : 0.7f;
-    c.add(shapeMask(ellipse(cx, cy, 105, 78), kWordW, kWordH),
-          radial(cx, cy, 105, rgbaHex(0xFFD66A, 0.55f * halo), rgbaHex(0xFFB030, 0), 1.4f));
+    Mask all(kWordW, kWordH);
+    std::fill(all.a.begin(), all.a.end(), 1.0f);
+    c.add(all, [=](float x, float y) {
+        const float r = std::clamp(std::hypot((x - cx) / 110, (y - cy) / 84), 0.0f, 1.0f);
+        return mix(rgbaHex(0xFFD66A, 0.55f * halo), rgbaHex(0xFFB030, 0), std::pow(r, 1.4f));
+    });
     if (withSparks) {
         sparks(c, frame);
     }
