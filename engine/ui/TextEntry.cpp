@@ -160,12 +160,26 @@ void TextEntry::refresh()
         line = displayed(text_.substr(0, caret_)) + displayed(composition_) + displayed(text_.substr(caret_));
     }
     if (boundaries_.empty() || line != display_ || fontPath != measuredFont_ || fontSize_ != measuredSize_) {
+        // The width of a prefix depends on that prefix alone: the boundaries of the characters the old and the new
+        // line share at their start are kept, so typing at the end measures one boundary, not the whole line.
+        std::size_t count = 0;
+        std::size_t kept = 0;
+        if (!boundaries_.empty() && fontPath == measuredFont_ && fontSize_ == measuredSize_) {
+            while (kept < line.size() && kept < display_.size() && count + 1 < boundaries_.size()) {
+                const std::size_t n = utf8::charLength(line, kept);
+                if (n != utf8::charLength(display_, kept) || line.compare(kept, n, display_, kept, n) != 0) {
+                    break;
+                }
+                kept += n;
+                ++count;
+            }
+        }
         display_ = std::move(line);
         measuredFont_ = fontPath;
         measuredSize_ = fontSize_;
-        boundaries_.assign(1, 0.0f);
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < display_.size();) {
+        boundaries_.resize(count + 1);
+        boundaries_[0] = 0.0f;
+        for (std::size_t i = kept; i < display_.size();) {
             const std::size_t n = utf8::charLength(display_, i);
             const float width =
                 ++count <= kExactPrefixChars
