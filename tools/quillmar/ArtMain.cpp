@@ -2,6 +2,7 @@
 //
 //   velmora-quillmar-art OUTPUT_FOLDER               every file under its resource name
 //   velmora-quillmar-art --sheet FILE.png [--scale S] a contact sheet of the table's pictures on the felt, for review
+//   velmora-quillmar-art --table FILE.png            a table in the middle of a round composed from them
 //
 // Exit 0 on success, 1 when a file cannot be written or no brush font is installed, 2 on a usage error.
 
@@ -26,8 +27,10 @@ int usage(int code)
     std::fprintf(code == 0 ? stdout : stderr,
                  "usage: velmora-quillmar-art OUTPUT_FOLDER\n"
                  "       velmora-quillmar-art --sheet FILE.png [--scale S]\n"
+                 "       velmora-quillmar-art --table FILE.png\n"
                  "Draws the card table's pictures, atlases, bitmap fonts and animations under OUTPUT_FOLDER, or a\n"
-                 "contact sheet of them on the felt (S = 1 or 2: the 1x pictures, or the cards drawn at 2x).\n");
+                 "contact sheet of them on the felt (S = 1 or 2: the 1x pictures, or the cards drawn at 2x), or a\n"
+                 "table in the middle of a round composed from them.\n");
     return code;
 }
 
@@ -69,7 +72,7 @@ int writeAll(const std::filesystem::path& root)
 
 int main(int argc, char** argv)
 {
-    std::string output, sheet;
+    std::string output, sheet, table;
     float scale = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -77,6 +80,8 @@ int main(int argc, char** argv)
             return usage(0);
         } else if (a == "--sheet" && i + 1 < argc) {
             sheet = argv[++i];
+        } else if (a == "--table" && i + 1 < argc) {
+            table = argv[++i];
         } else if (a == "--scale" && i + 1 < argc) {
             scale = static_cast<float>(std::atof(argv[++i]));
             if (scale != 1 && scale != 2) {
@@ -88,13 +93,16 @@ int main(int argc, char** argv)
             return usage(2);
         }
     }
-    if (output.empty() == sheet.empty()) {
+    if (static_cast<int>(!output.empty()) + static_cast<int>(!sheet.empty()) + static_cast<int>(!table.empty()) != 1) {
         return usage(2);
     }
     if (assetgen::fontPath(assetgen::FontKind::Brush).empty() || assetgen::fontPath(assetgen::FontKind::Sans).empty()) {
         std::fprintf(stderr, "velmora-quillmar-art: the brush font (fonts-lxgw-wenkai or fonts-arphic-ukai) and "
                              "fonts-wqy-microhei must be installed (scripts/install-deps)\n");
         return 1;
+    }
+    if (!table.empty()) {
+        return assetgen::writePicture(table, quillmar::tableMock().toImage()) ? 0 : 1;
     }
     if (!sheet.empty()) {
         return assetgen::writePicture(sheet, quillmar::contactSheet(scale).toImage()) ? 0 : 1;

@@ -271,3 +271,138 @@ Canvas contactSheet(float scale)
 }
 
 } // namespace quillmar
+
+namespace quillmar {
+
+namespace {
+
+// Draws a picture centred at (x, y) (y down), scaled.
+void at(Canvas& c, const Canvas& img, float x, float y, float scale = 1, float opacity = 1)
+{
+    c.draw(img, x - img.width() * scale / 2, y - img.height() * scale / 2, opacity, scale);
+}
+
+void text(Canvas& c, const std::string& s, float px, float x, float y, Rgba colourText, bool brushFont = false)
+{
+    TextStyle t;
+    t.fill = solid(colourText);
+    t.shadowAlpha = 0.6f;
+    t.shadowDy = 1;
+    t.shadowBlur = 2;
+    drawText(c, brushFont ? brush() : sans(), s, px, x, y, t);
+}
+
+} // namespace
+
+Canvas tableMock()
+{
+    std::map<std::string, std::function<Canvas()>> pictures;
+    for (auto& p : tablePictures()) {
+        pictures[p.name] = p.draw;
+    }
+    const auto pic = [&](const std::string& name) { return pictures.at(name)(); };
+    Canvas c = pic("Quillmar/Table/imgTableBg.png");
+
+    // Room information, top left.
+    at(c,
+       withText(pic("Quillmar/Table/imgInfoBg.png"), "房间号:385126   连中   强制胡牌   局:3/8", 19,
+                colour::textOnDark),
+       250, 40);
+
+    // Seats: 0 bottom left, 1 left, 2 top, 3 right.
+    struct Seat
+    {
+        float x, y;
+        const char* head;
+        const char* name;
+        bool banker;
+    };
+    const Seat seats[4] = {{90, 560, "Quillmar/imgHeadBoy.png", "我自己", false},
+                           {80, 300, "Quillmar/imgHeadGirl.png", "茶馆小妹", true},
+                           {470, 80, "Quillmar/imgHeadBoy.png", "老张头", false},
+                           {1200, 300, "Quillmar/imgHeadGirl.png", "红中姐", false}};
+    for (int i = 0; i < 4; ++i) {
+        const Seat& s = seats[i];
+        Canvas headPic = pic(s.head);
+        headPic.clip(shapeMask(circle(48, 48, 45), headPic.width(), headPic.height(), 2));
+        at(c, headPic, s.x, s.y);
+        at(c, pic(s.banker ? "Quillmar/Table/imgHeadFrameBanker.png" : "Quillmar/Table/imgHeadFrame.png"), s.x,
+           s.y - 4);
+        Canvas plate = pic("Quillmar/Table/imgUserBase.png");
+        plate = withText(plate, s.name, 19, colour::textOnDark, -10);
+        TextStyle t;
+        t.fill = solid(colour::goldLight);
+        drawText(plate, sans(), i == 1 ? "总胡:86" : i == 3 ? "总胡:-40" : "总胡:12", 17, 85, 40, t);
+        at(c, plate, s.x, s.y + 78);
+        if (s.banker) {
+            at(c, pic("Quillmar/imgBanker2.png"), s.x - 40, s.y - 40);
+        }
+    }
+    at(c, pic("Quillmar/Table/imgUserTip.png"), seats[3].x + 20, seats[3].y - 50);
+
+    // The wall and its count, the turn arrow towards seat 1.
+    at(c, pic("Quillmar/Table/imgCardBox.png"), 640, 330);
+    at(c, drawScoreText("23", 36), 640, 330);
+    at(c, pic("Quillmar/Table/imgArrow.png"), 560, 330);
+
+    // Discard rows (small cards, 41 × 38 apart) and groups.
+    const std::uint8_t discards[4][9] = {{0x01, 0x12, 0x07, 0x1A, 0x04, 0x15, 0x08},
+                                         {0x02, 0x19, 0x13, 0x0A, 0x16, 0x11, 0x05, 0x03},
+                                         {0x17, 0x09, 0x14, 0x06, 0x18},
+                                         {0x0A, 0x1A, 0x02, 0x12, 0x07, 0x17, 0x04, 0x14, 0x09}};
+    const float rowX[4] = {230, 200, 760, 960}, rowY[4] = {470, 220, 150, 210};
+    for (int s = 0; s < 4; ++s) {
+        for (int i = 8; i >= 0; --i) {
+            if (discards[s][i] == 0) {
+                continue;
+            }
+            at(c, drawCard(discards[s][i], CardSize::Small), rowX[s] + 41.0f * (i % 5), rowY[s] + 38.0f * (i / 5));
+        }
+    }
+    const std::uint8_t groups[3][3] = {{0x03, 0x03, 0x13}, {0x01, 0x02, 0x03}, {0x1A, 0x1A, 0x1A}};
+    for (int g = 0; g < 3; ++g) {
+        for (int j = 2; j >= 0; --j) {
+            at(c, drawCard(groups[g][j], CardSize::Small), 1000 + 41.0f * g, 480 - 38.0f * j);
+        }
+    }
+
+    // The current card of seat 1, played, in its frame; the word bursting in over seat 3.
+    Canvas frame = drawCardFrame(true);
+    const Canvas current = drawCard(0x17, CardSize::Large);
+    frame.draw(current, frame.width() / 2.0f - current.width() / 2.0f, frame.height() / 2.0f - current.height() / 2.0f);
+    at(c, frame, 390, 300);
+    at(c, drawOperationFrame("碰", 2, false), 1060, 220);
+    at(c, drawExpression(1, 90), seats[2].x + 100, seats[2].y);
+
+    // The hand: ten columns on the 750-wide panel at the bottom centre, rows 75 apart, the lower row on top.
+    const std::uint8_t hand[10][3] = {{0x02, 0x07, 0x0A}, {0x12, 0x17, 0x1A}, {0x01, 0x11, 0}, {0x03, 0x13, 0x13},
+                                      {0x04, 0x05, 0x06}, {0x08, 0x08, 0},    {0x19, 0x09, 0}, {0x14, 0},
+                                      {0x15, 0x16, 0},    {0x18, 0}};
+    const float left = 640 - 375;
+    for (int row = 2; row >= 0; --row) {
+        for (int col = 0; col < 10; ++col) {
+            if (hand[col][row] == 0) {
+                continue;
+            }
+            at(c, drawCard(hand[col][row], CardSize::Medium), left + 37 + 75.0f * col, 800 - (53 + 75.0f * row));
+        }
+    }
+    // The operation bar, right of the hand, and the play prompt over it.
+    at(c, pic("Quillmar/Table/btnChi.png"), 960, 560);
+    at(c, pic("Quillmar/Table/btnPeng.png"), 1075, 560);
+    at(c, pic("Quillmar/Table/btnHu.png"), 1195, 545);
+    at(c, pic("Quillmar/Table/btnGuo.png"), 1195, 675);
+    at(c, pic("Quillmar/imgCoinIcon.png"), 700, 500);
+    at(c, pic("Quillmar/imgCoinIcon.png"), 730, 520);
+    text(c, "+30胡", 30, 150, 640, colour::gain);
+    for (int i = 0; i < 3; ++i) {
+        at(c,
+           pic(i == 0   ? "Quillmar/Table/btnSetting.png"
+               : i == 1 ? "Quillmar/Table/btnChat.png"
+                        : "Quillmar/Table/btnVoice.png"),
+           1230 - 80.0f * i, 40);
+    }
+    return c;
+}
+
+} // namespace quillmar

@@ -12,4 +12,9 @@ namespace quillmar {
 
 assetgen::Canvas contactSheet(float scale);
 
+// A 1280 × 800 table in the middle of a round, composed from the same pictures at the places the table screen puts
+// them (seats, discard rows, groups, the hand, the current card, the operation bar, a word bursting in): for judging
+// the pictures together before the screen exists.
+assetgen::Canvas tableMock();
+
 } // namespace quillmar
