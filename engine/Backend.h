@@ -13,6 +13,7 @@
 #include "engine/Clipboard.h"
 #include "engine/DrawList.h"
 #include "engine/Geometry.h"
+#include "engine/Image.h"
 
 namespace engine {
 
@@ -24,6 +25,10 @@ public:
     // Called after each frame with the current draw list; `changed` is false when it is the same picture as the
     // last frame's.
     virtual void present(const DrawList& list, bool changed) = 0;
+    // Draws `list` over `target` (its pixels are the background) with this backend's own renderer, at `scale` pixels
+    // per design point: screen captures and render-to-texture pictures then show what the window shows. False when
+    // the backend has no renderer of its own; the caller then uses the software renderer.
+    virtual bool renderToImage(const DrawList& /*list*/, Image& /*target*/, float /*scale*/) { return false; }
 
     // The system clipboard (by default one kept in memory).
     virtual Clipboard& clipboard() { return clipboard_; }

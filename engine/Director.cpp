@@ -248,7 +248,9 @@ Image Director::renderFrame()
     const int w = static_cast<int>(std::lround(frame_.width));
     const int h = static_cast<int>(std::lround(frame_.height));
     Image image(w, h, {0, 0, 0, 255});
-    SoftwareRenderer::render(list, image, getContentScale());
+    if (!backend_ || !backend_->renderToImage(list, image, getContentScale())) {
+        SoftwareRenderer::render(list, image, getContentScale());
+    }
     return image;
 }
 

@@ -87,7 +87,8 @@ public:
     const DrawList& getDrawList();
     // Number of times the draw list was built (idle frames do not build it).
     std::uint64_t drawListBuilds() const { return builds_; }
-    // The current picture in pixels (frame size), drawn by the software renderer.
+    // The current picture in pixels (frame size), drawn by the backend's renderer (the window's GL renderer reads back
+    // its frame) or else the software renderer.
     Image renderFrame();
     // Writes the current picture as a PNG now. A relative path goes into the user's data folder. True on success.
     bool saveScreenshot(const std::string& path, std::string* fullPath = nullptr);

@@ -13,13 +13,14 @@ void DrawListBuilder::quadCorners(DrawCommand& cmd, const Rect& local, const Vis
 }
 
 void DrawListBuilder::addTexturedQuad(const Ptr<Texture>& texture, const Rect& source, const Rect& local,
-                                      const VisitState& state)
+                                      const VisitState& state, BlendMode blend)
 {
     if (!texture || state.opacity == 0 || local.size.width <= 0 || local.size.height <= 0) {
         return;
     }
     DrawCommand& cmd = list_.commands.emplace_back();
     cmd.kind = DrawCommand::Kind::TexturedQuad;
+    cmd.blend = blend;
     cmd.color = Color4B(state.color, state.opacity);
     cmd.texture = texture;
     cmd.source = source;

@@ -7,7 +7,12 @@
 //
 // Commands: a textured quad (a sprite, a label), a solid quad (a colour layer), a solid polygon (a drawn shape), and
 // clip push/pop (a rectangle, a polygon, or the opaque pixels of a textured quad) that limit what the commands
-// between them may touch.
+// between them may touch. Drawing commands blend over what is below them (normal) or add their light to it
+// (additive: glows, sparks).
+//
+// Clip rules, the same in every renderer: a rectangle or polygon clip keeps the pixels whose centre lies inside it
+// (the software renderer smooths a polygon's edge); a picture clip keeps the pixels where the picture's alpha is at
+// least one half. Clips nest: a pixel is drawn only when every open clip keeps it.
 //
 // Thread safety: UI thread only.
 
@@ -23,6 +28,12 @@ namespace engine {
 class Texture;
 struct VisitState;
 
+enum class BlendMode : std::uint8_t
+{
+    Normal,   // source over
+    Additive, // destination + source (premultiplied), clamped
+};
+
 struct DrawCommand
 {
     enum class Kind : std::uint8_t
@@ -37,6 +48,7 @@ struct DrawCommand
     };
 
     Kind kind = Kind::SolidQuad;
+    BlendMode blend = BlendMode::Normal;
     Color4B color;        // modulation (textured) or fill colour; alpha includes the displayed opacity
     Vec2 corners[4];      // bottom left, bottom right, top right, top left
     Rect source;          // texture pixels, origin top left
@@ -64,7 +76,8 @@ public:
     explicit DrawListBuilder(DrawList& list) : list_(list) {}
 
     // `local` is the rectangle in the node's space that the picture covers.
-    void addTexturedQuad(const Ptr<Texture>& texture, const Rect& source, const Rect& local, const VisitState& state);
+    void addTexturedQuad(const Ptr<Texture>& texture, const Rect& source, const Rect& local, const VisitState& state,
+                         BlendMode blend = BlendMode::Normal);
     void addSolidQuad(const Rect& local, Color4B color, const VisitState& state);
     void addSolidPolygon(const std::vector<Vec2>& local, Color4B color, const VisitState& state);
     void pushClipQuad(const Rect& local, const VisitState& state);

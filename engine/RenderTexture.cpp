@@ -1,5 +1,6 @@
 #include "engine/RenderTexture.h"
 
+#include "engine/Director.h"
 #include "engine/DrawList.h"
 #include "engine/Node.h"
 #include "engine/SoftwareRenderer.h"
@@ -29,7 +30,11 @@ void RenderTexture::render(Node* node)
     DrawList list;
     DrawListBuilder builder(list);
     node->visit(builder, VisitState{});
-    SoftwareRenderer::render(list, image_, 1.0f);
+    // Through the window's renderer when there is one, so the picture matches what the window draws.
+    Backend* backend = Director::getInstance()->getBackend();
+    if (backend == nullptr || !backend->renderToImage(list, image_, 1.0f)) {
+        SoftwareRenderer::render(list, image_, 1.0f);
+    }
 }
 
 } // namespace engine

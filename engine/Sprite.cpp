@@ -125,7 +125,15 @@ void Sprite::draw(DrawListBuilder& builder, const VisitState& state)
 {
     if (texture_) {
         const Size& size = getContentSize();
-        builder.addTexturedQuad(texture_, rect_, Rect(0, 0, size.width, size.height), state);
+        builder.addTexturedQuad(texture_, rect_, Rect(0, 0, size.width, size.height), state, blend_);
+    }
+}
+
+void Sprite::setBlendMode(BlendMode mode)
+{
+    if (mode != blend_) {
+        blend_ = mode;
+        markSceneChanged();
     }
 }
 
@@ -141,6 +149,7 @@ void Sprite::copySpecialProperties(const Node& source)
     texture_ = s.texture_;
     rect_ = s.rect_;
     frame_ = s.frame_;
+    blend_ = s.blend_;
     setContentSize(size);
 }
 

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "engine/DrawList.h"
 #include "engine/Node.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
@@ -42,6 +43,9 @@ public:
     Ptr<SpriteFrame> getSpriteFrame() const;
     const Ptr<Texture>& getTexture() const { return texture_; }
     const Rect& getTextureRect() const { return rect_; }
+    // Additive: the picture's light is added to what lies below (glows, highlights).
+    void setBlendMode(BlendMode mode);
+    BlendMode getBlendMode() const { return blend_; }
 
     void draw(DrawListBuilder& builder, const VisitState& state) override;
 
@@ -55,6 +59,7 @@ private:
     Ptr<Texture> texture_;
     Rect rect_;
     Ptr<SpriteFrame> frame_;
+    BlendMode blend_ = BlendMode::Normal;
 };
 
 } // namespace engine

@@ -6,10 +6,18 @@
 // screenshot needs it). setImage() replaces the pixels in place, so every sprite showing the texture shows the new
 // picture (the head picture that a download replaces).
 //
+// Renderers draw from premultiplied levels (levels()): level 0 is the picture with its colours multiplied by their
+// alpha; a texture marked mipmapped (setMipmapped: card faces drawn at 0.3–0.5 scale) has its level 0 padded to
+// power-of-two sides by repeating its last column and row (OpenGL ES 2 mipmaps only such textures) and halved levels
+// below it down to 1 × 1, each texel the average of four. Both renderers sample the same levels, so a small card
+// looks the same in the window and in a screenshot. The levels are made on first use and again after setImage().
+//
 // Thread safety: UI thread only.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/Geometry.h"
 #include "engine/Image.h"
@@ -36,13 +44,32 @@ public:
 
     void setImage(Image image);
 
-    Texture(int width, int height) : width_(width), height_(height) {}
+    // Sampled through mipmaps when drawn smaller than its size. Set before the texture is first drawn, or the levels
+    // are made again.
+    void setMipmapped(bool mipmapped);
+    bool isMipmapped() const { return mipmapped_; }
+
+    // Changes whenever the pixels or the mipmap setting change (renderers that keep a copy compare it).
+    std::uint64_t revision() const { return revision_; }
+
+    struct Levels
+    {
+        // Premultiplied RGBA; levels[0] is width × height (padded to powers of two when mipmapped).
+        std::vector<Image> levels;
+    };
+    // The premultiplied levels of the pixels; none when the pixels are unknown.
+    const Levels* levels() const;
+
+    Texture(int width, int height);
 
 private:
     int width_;
     int height_;
+    bool mipmapped_ = false;
+    std::uint64_t revision_;
     mutable std::optional<Image> image_;
     mutable Producer producer_;
+    mutable std::optional<Levels> levels_;
 };
 
 } // namespace engine

@@ -161,6 +161,7 @@ Ptr<Scene> makeTableLikeScene()
     scene->addChild(felt);
 
     const Ptr<Texture> atlas = addPicture(cardAtlas(), "bench/cards.png");
+    atlas->setMipmapped(true); // the small cards are drawn at 0.3 and 0.4
     const Ptr<Texture> head = addPicture(discPicture(96, {230, 190, 150, 255}, {120, 80, 60, 255}), "bench/head.png");
     const Ptr<Texture> coin = addPicture(discPicture(36, {255, 230, 90, 255}, {190, 140, 20, 255}), "bench/coin.png");
     const Ptr<Texture> glow = addPicture(discPicture(160, {255, 240, 160, 200}, {255, 200, 80, 0}), "bench/glow.png");

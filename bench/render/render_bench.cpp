@@ -9,7 +9,7 @@
 //     time of the submission (batching and GL calls, before the swap).
 // It prints p50 / p99 of each figure and the ratios. Run it under Xvfb for Mesa's software GL:
 //
-//   scripts/with-xvfb build/release/bench/render_bench [--frames N] [--no-gl] [--no-before] [--shots DIR]
+//   scripts/with-xvfb build/release/bench/render_bench [--frames N] [--no-gl] [--no-before] [--costs] [--shots DIR]
 //
 // Exit status: 0 done; 2 usage error.
 
@@ -29,6 +29,7 @@
 #include "engine/Node.h"
 #include "engine/Scene.h"
 #include "engine/SoftwareRenderer.h"
+#include "engine/Texture.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "host/gallery/GalleryLayer.h"
 
@@ -71,6 +72,7 @@ struct Options
     int frames = 600;
     bool gl = true;
     bool before = true;
+    bool costs = false;
     std::string shots;
 };
 
@@ -121,6 +123,33 @@ void software(const char* name, const SceneMaker& make, const Options& options)
         }
     }
     std::printf("%s, software renderer (%zu commands):\n", name, app.director().getDrawList().commands.size());
+    if (options.costs) {
+        const auto& all = app.director().getDrawList();
+        std::vector<std::pair<double, std::size_t>> costs;
+        for (std::size_t i = 0; i < all.commands.size(); ++i) {
+            engine::DrawList one;
+            one.points = all.points;
+            one.commands.push_back(all.commands[i]);
+            auto t0 = Clock::now();
+            for (int k = 0; k < 20; ++k) {
+                engine::SoftwareRenderer::render(one, frame, scale);
+            }
+            costs.push_back({msSince(t0) / 20, i});
+        }
+        std::sort(costs.rbegin(), costs.rend());
+        double sum = 0;
+        for (const auto& c : costs) {
+            sum += c.first;
+        }
+        std::printf("  where the software renderer's time goes (each command alone, %.3f ms in all):\n", sum);
+        for (std::size_t k = 0; k < 8 && k < costs.size(); ++k) {
+            const auto& c = all.commands[costs[k].second];
+            std::printf("    %7.3f ms  command %3zu  kind %d  %s %dx%d  (%.0f,%.0f)-(%.0f,%.0f)\n", costs[k].first,
+                        costs[k].second, static_cast<int>(c.kind), c.texture ? "texture" : "no texture",
+                        c.texture ? c.texture->getPixelsWide() : 0, c.texture ? c.texture->getPixelsHigh() : 0,
+                        c.corners[0].x, c.corners[0].y, c.corners[2].x, c.corners[2].y);
+        }
+    }
     row("our CPU: update + draw list", cpu);
     row("software renderer (clear + draw)", draw);
     Series total;
@@ -148,12 +177,14 @@ bool parse(int argc, char** argv, Options& options)
             options.frames = std::max(10, std::atoi(argv[++i]));
         } else if (arg == "--no-gl") {
             options.gl = false;
+        } else if (arg == "--costs") {
+            options.costs = true;
         } else if (arg == "--no-before") {
             options.before = false;
         } else if (arg == "--shots" && i + 1 < argc) {
             options.shots = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("usage: render_bench [--frames N] [--no-gl] [--no-before] [--shots DIR]\n");
+            std::printf("usage: render_bench [--frames N] [--no-gl] [--no-before] [--costs] [--shots DIR]\n");
             std::exit(0);
         } else {
             return false;
@@ -168,7 +199,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: render_bench [--frames N] [--no-gl] [--no-before] [--shots DIR]\n");
+        std::fprintf(stderr, "usage: render_bench [--frames N] [--no-gl] [--no-before] [--costs] [--shots DIR]\n");
         return 2;
     }
 #ifdef VELMORA_BENCH_SDL
