@@ -2,8 +2,11 @@
 #   velmora_engine      scene graph, director and transitions, actions, touch and keys, sprites, labels, clipping,
 #                       render to texture, widgets, scene files, the software renderer and the headless backend.
 #                       Needs no SDL and no display.
-#   velmora_engine_sdl  the SDL2 backend (window, mouse as touch, keyboard, 60 fps) and the SDL2_image codec (JPEG);
-#                       built when VELMORA_WITH_SDL is ON and SDL2 is found.
+#   velmora_engine_gl   the OpenGL ES 2 renderer (engine/gl): no window system, no GL library linked (the entry
+#                       points come from the context's loader), so the Android host can use it in its own context;
+#                       needs only the Khronos GLES 2 header (libgles-dev). Built with the SDL backend.
+#   velmora_engine_sdl  the SDL2 backend (window, mouse as touch, keyboard, 60 fps, GL context) and the SDL2_image
+#                       codec (JPEG); built when VELMORA_WITH_SDL is ON and SDL2 is found.
 # Pictures (libpng) and glyphs (FreeType) are the core's own, so the headless build reads, writes and draws them too.
 set(VELMORA_ENGINE_SCENE_SOURCES
     Action.cpp Actions.cpp ActionEase.cpp ActionManager.cpp AnimatedSprite.cpp Animation.cpp BitmapFont.cpp
@@ -33,9 +36,14 @@ target_compile_definitions(velmora_engine_core PRIVATE VELMORA_GENERATED_RESOURC
 if(VELMORA_WITH_SDL)
     find_package(SDL2 CONFIG REQUIRED)
     find_package(SDL2_image CONFIG REQUIRED)
+    find_path(VELMORA_GLES2_INCLUDE GLES2/gl2.h REQUIRED)
+    velmora_library(engine_gl CLIENT
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/gl/GlRenderer.cpp
+        DEPS velmora_engine)
+    target_include_directories(velmora_engine_gl SYSTEM PUBLIC ${VELMORA_GLES2_INCLUDE})
     velmora_library(engine_sdl CLIENT
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlBackend.cpp ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlInput.cpp
             ${CMAKE_CURRENT_LIST_DIR}/backend/sdl/SdlMedia.cpp
-        DEPS velmora_engine
+        DEPS velmora_engine velmora_engine_gl
         PRIVATE_DEPS SDL2::SDL2 SDL2_image::SDL2_image PNG::PNG)
 endif()

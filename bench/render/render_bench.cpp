@@ -36,6 +36,7 @@
 #ifdef VELMORA_BENCH_SDL
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
+#include "engine/gl/GlRenderer.h"
 #endif
 
 namespace {
@@ -169,6 +170,52 @@ void software(const char* name, const SceneMaker& make, const Options& options)
     }
 }
 
+#ifdef VELMORA_BENCH_SDL
+// The same frames in a GL window: the whole frame (update, draw list, GL submission, swap) and its parts.
+bool glWindow(const char* name, const SceneMaker& make, const Options& options)
+{
+    engine::HeadlessApp app; // the manual clock and a fresh director; the window replaces its backend
+    engine::SdlBackend::Options windowOptions;
+    windowOptions.renderer = engine::SdlBackend::Options::Renderer::Gl;
+    windowOptions.resizable = false;
+    std::string error;
+    auto backend = engine::SdlBackend::create(windowOptions, &error);
+    if (!backend) {
+        std::printf("%s, GL window: not measured (%s)\n", name, error.c_str());
+        return false;
+    }
+    engine::SdlBackend* window = backend.get();
+    app.director().setBackend(std::move(backend));
+    app.director().runWithScene(make());
+    app.runFrames(3);
+    Series frame, cpu, submit, swap;
+    for (int i = 0; i < options.frames; ++i) {
+        engine::Node::markSceneChanged();
+        const auto t0 = Clock::now();
+        app.runFrame();
+        const double total = msSince(t0);
+        const auto& times = window->frameTimes();
+        frame.ms.push_back(total);
+        cpu.ms.push_back(total - times.presentMs);
+        submit.ms.push_back(times.drawMs);
+        swap.ms.push_back(times.presentMs);
+    }
+    std::printf("%s, GL window (%s, %zu draw calls, %d x %d):\n", name, window->glRenderer()->description().c_str(),
+                window->glRenderer()->lastDrawCalls(), window->drawableWidth(), window->drawableHeight());
+    row("frame (update + draw list + GL + swap)", frame);
+    row("our CPU: update + draw list + submission", cpu);
+    row("  of which the GL submission", submit);
+    row("swap (the driver finishing the frame)", swap);
+    if (!options.shots.empty()) {
+        const std::string path = options.shots + "/" + name + "-gl.png";
+        app.director().saveScreenshot(path);
+        std::printf("  picture: %s\n", path.c_str());
+    }
+    app.director().setBackend(nullptr);
+    return true;
+}
+#endif
+
 bool parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
@@ -208,5 +255,13 @@ int main(int argc, char** argv)
     std::printf("render_bench: %d frames per scene at 1280x800\n\n", options.frames);
     software("table", bench::makeTableLikeScene, options);
     software("gallery", makeGallery, options);
+#ifdef VELMORA_BENCH_SDL
+    if (options.gl) {
+        std::printf("\n");
+        if (glWindow("table", bench::makeTableLikeScene, options)) {
+            glWindow("gallery", makeGallery, options);
+        }
+    }
+#endif
     return 0;
 }

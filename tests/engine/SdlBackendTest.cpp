@@ -110,7 +110,9 @@ protected:
 TEST_F(SdlWindowTest, MouseClicksBecomeTouchesInDesignCoordinatesAndQuitEndsTheLoop)
 {
     std::string error;
-    auto backend = SdlBackend::create({}, &error);
+    SdlBackend::Options options;
+    options.renderer = SdlBackend::Options::Renderer::Software; // the GL window is tested under Xvfb
+    auto backend = SdlBackend::create(options, &error);
     if (!backend) {
         GTEST_SKIP() << "SDL offscreen video is not available here: " << error;
     }

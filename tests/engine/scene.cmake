@@ -11,6 +11,19 @@ if(TARGET velmora_engine_sdl)
     velmora_test_suite(velmora_engine_sdl_tests
         SOURCES SdlBackendTest.cpp
         DEPS velmora_engine_sdl SDL2::SDL2 SDL2_image::SDL2_image)
+
+    # The GL window under a display: scripts/with-xvfb starts a private Xvfb (Mesa's software GL) when there is no
+    # display, and exits 77 (reported as skipped) only when no display server can be started at all. One ctest entry
+    # runs the whole suite in one X server. Mesa and the X libraries keep allocations to the end of the process,
+    # which the leak checker is told (tests/support/lsan-gl.supp); our own leaks are still reported.
+    add_executable(velmora_engine_gl_tests GlRendererTest.cpp)
+    velmora_target_defaults(velmora_engine_gl_tests)
+    target_link_libraries(velmora_engine_gl_tests PRIVATE velmora_engine_sdl velmora_engine_gl SDL2::SDL2
+        GTest::gtest GTest::gtest_main Threads::Threads)
+    add_test(NAME GlWindow.UnderADisplay
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:velmora_engine_gl_tests>)
+    set_tests_properties(GlWindow.UnderADisplay PROPERTIES LABELS unit TIMEOUT 300 SKIP_RETURN_CODE 77
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-gl.supp:print_suppressions=0")
 endif()
 
 # The gallery draws its screen headless into a PNG (no display needed) and exits 0.

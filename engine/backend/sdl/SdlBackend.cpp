@@ -9,11 +9,13 @@
 #include <cstring>
 #include <thread>
 
+#include "base/QMLog.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FrameLoop.h"
 #include "engine/SoftwareRenderer.h"
 #include "engine/backend/sdl/SdlMedia.h"
+#include "engine/gl/GlRenderer.h"
 
 namespace engine {
 
@@ -41,38 +43,132 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const Options& options, std::stri
     }
     sdl::installMedia();
     std::unique_ptr<SdlBackend> backend(new SdlBackend());
-    Uint32 flags = SDL_WINDOW_SHOWN;
-    if (options.resizable) {
-        flags |= SDL_WINDOW_RESIZABLE;
-    }
-    backend->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        options.width, options.height, flags);
-    if (backend->window_ == nullptr) {
-        if (error != nullptr) {
-            *error = std::string("cannot open a window (") + SDL_GetError() + ")";
+    Options::Renderer choice = options.renderer;
+    if (choice == Options::Renderer::Automatic) {
+        if (const char* env = std::getenv("VELMORA_RENDERER")) {
+            if (SDL_strcasecmp(env, "software") == 0) {
+                choice = Options::Renderer::Software;
+            } else if (SDL_strcasecmp(env, "gl") == 0) {
+                choice = Options::Renderer::Gl;
+            }
         }
+    }
+    std::string glError;
+    bool open = false;
+    if (choice != Options::Renderer::Software) {
+        open = backend->openGl(options, &glError);
+        if (!open && choice == Options::Renderer::Gl) {
+            if (error != nullptr) {
+                *error = "cannot draw with GL in the window (" + glError + ")";
+            }
+            return nullptr;
+        }
+        if (!open) {
+            QM::QMLog::logWarning("engine: no GL in the window (%s); drawing with the software renderer",
+                                  glError.c_str());
+        }
+    }
+    if (!open && !backend->openSoftware(options, error)) {
         return nullptr;
     }
-    backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (backend->renderer_ == nullptr) {
-        backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (backend->renderer_ == nullptr) {
-        if (error != nullptr) {
-            *error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
-        }
-        return nullptr;
-    }
-    backend->texture_ = SDL_CreateTexture(backend->renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                          options.width, options.height);
-    backend->frame_ = Image(options.width, options.height, {0, 0, 0, 255});
-    Director::getInstance()->setFrameSize(static_cast<float>(options.width), static_cast<float>(options.height));
+    backend->syncSize();
     backend->setUpInput();
     return backend;
 }
 
+bool SdlBackend::openGl(const Options& options, std::string* error)
+{
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    // OpenGL ES 2.0 first, the API the Android host has too; desktop GL 2.1 (the same subset) where the driver has
+    // no ES context. A stencil buffer for the clips.
+    struct Attempt
+    {
+        int profile, major, minor;
+    };
+    const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_ES, 2, 0}, {0, 2, 1}};
+    std::string reason;
+    for (const Attempt& attempt : attempts) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, attempt.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, attempt.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, attempt.minor);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                   options.height, flags);
+        if (window_ == nullptr) {
+            reason = std::string("cannot open a window: ") + SDL_GetError();
+            continue;
+        }
+        glContext_ = SDL_GL_CreateContext(window_);
+        if (glContext_ != nullptr) {
+            int stencil = 0;
+            SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+            if (stencil >= 8) {
+                gl_ = GlRenderer::create(&SDL_GL_GetProcAddress, &reason);
+                if (gl_) {
+                    // Wait for the display's refresh where it has one (no tearing); the frame loop paces itself too.
+                    SDL_GL_SetSwapInterval(1);
+                    QM::QMLog::logInfo("engine: the window draws with %s", gl_->description().c_str());
+                    return true;
+                }
+            } else {
+                reason = "the GL context has no 8-bit stencil buffer";
+            }
+            SDL_GL_DeleteContext(glContext_);
+            glContext_ = nullptr;
+        } else {
+            reason = std::string("no GL context: ") + SDL_GetError();
+        }
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (error != nullptr) {
+        *error = reason;
+    }
+    return false;
+}
+
+bool SdlBackend::openSoftware(const Options& options, std::string* error)
+{
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                               options.height, flags);
+    if (window_ == nullptr) {
+        if (error != nullptr) {
+            *error = std::string("cannot open a window (") + SDL_GetError() + ")";
+        }
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+        if (error != nullptr) {
+            *error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+        }
+        return false;
+    }
+    return true;
+}
+
 SdlBackend::~SdlBackend()
 {
+    if (gl_) {
+        SDL_GL_MakeCurrent(window_, glContext_);
+        gl_.reset();
+    }
+    if (glContext_ != nullptr) {
+        SDL_GL_DeleteContext(glContext_);
+    }
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
     }
@@ -85,45 +181,105 @@ SdlBackend::~SdlBackend()
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+const char* SdlBackend::rendererName() const
+{
+    return gl_ ? "gl" : "software";
+}
+
+void SdlBackend::syncSize()
+{
+    int w = 0, h = 0;
+    if (gl_) {
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+    } else {
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    }
+    if (w <= 0 || h <= 0 || (w == drawableW_ && h == drawableH_)) {
+        return;
+    }
+    drawableW_ = w;
+    drawableH_ = h;
+    // The frame follows the window: the fixed design width fills it, the visible height follows its shape.
+    Director::getInstance()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+    needsShow_ = true;
+}
+
 void SdlBackend::present(const DrawList& list, bool changed)
 {
+    lastList_ = &list;
     if (changed || needsShow_) {
-        // A fresh black frame each time: the picture is drawn whole, not over the last one.
-        frame_ = Image(frame_.width, frame_.height, {0, 0, 0, 255});
-        SoftwareRenderer::render(list, frame_, Director::getInstance()->getContentScale());
-        SDL_UpdateTexture(texture_, nullptr, frame_.rgba.data(), frame_.width * 4);
-        show();
+        draw(list);
     }
+}
+
+bool SdlBackend::renderToImage(const DrawList& list, Image& target, float scale)
+{
+    if (!gl_) {
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, glContext_);
+    return gl_->renderToImage(list, target, scale);
+}
+
+void SdlBackend::draw(const DrawList& list)
+{
+    using clock = std::chrono::steady_clock;
+    const float scale = Director::getInstance()->getContentScale();
+    const auto start = clock::now();
+    if (gl_) {
+        gl_->drawFrame(list, drawableW_, drawableH_, scale);
+        const auto drawn = clock::now();
+        SDL_GL_SwapWindow(window_);
+        times_.drawMs = std::chrono::duration<double, std::milli>(drawn - start).count();
+        times_.presentMs = std::chrono::duration<double, std::milli>(clock::now() - drawn).count();
+    } else {
+        if (frame_.width != drawableW_ || frame_.height != drawableH_ || texture_ == nullptr) {
+            if (texture_ != nullptr) {
+                SDL_DestroyTexture(texture_);
+            }
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, drawableW_,
+                                         drawableH_);
+            frame_ = Image(drawableW_, drawableH_, {0, 0, 0, 255});
+        } else {
+            // The picture is drawn whole over black, in the frame kept from the last time.
+            for (std::size_t i = 0; i < frame_.rgba.size(); i += 4) {
+                frame_.rgba[i] = frame_.rgba[i + 1] = frame_.rgba[i + 2] = 0;
+                frame_.rgba[i + 3] = 255;
+            }
+        }
+        SoftwareRenderer::render(list, frame_, scale);
+        const auto drawn = clock::now();
+        SDL_UpdateTexture(texture_, nullptr, frame_.rgba.data(), frame_.width * 4);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        times_.drawMs = std::chrono::duration<double, std::milli>(drawn - start).count();
+        times_.presentMs = std::chrono::duration<double, std::milli>(clock::now() - drawn).count();
+    }
+    ++times_.framesDrawn;
+    needsShow_ = false;
 }
 
 void SdlBackend::show()
 {
-    int ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-    const float s = std::min(static_cast<float>(ww) / frame_.width, static_cast<float>(wh) / frame_.height);
-    SDL_Rect dest{static_cast<int>((ww - frame_.width * s) / 2), static_cast<int>((wh - frame_.height * s) / 2),
-                  static_cast<int>(frame_.width * s), static_cast<int>(frame_.height * s)};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-    SDL_RenderPresent(renderer_);
-    needsShow_ = false;
+    if (lastList_ != nullptr) {
+        draw(*lastList_);
+    }
 }
 
 bool SdlBackend::toDesign(int x, int y, float& dx, float& dy) const
 {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (ww <= 0 || wh <= 0) {
+    if (ww <= 0 || wh <= 0 || drawableW_ <= 0 || drawableH_ <= 0) {
         return false;
     }
-    const float s = std::min(static_cast<float>(ww) / frame_.width, static_cast<float>(wh) / frame_.height);
-    const float ox = (ww - frame_.width * s) / 2, oy = (wh - frame_.height * s) / 2;
-    const float fx = (static_cast<float>(x) - ox) / s;
-    const float fy = (static_cast<float>(y) - oy) / s;
+    // Window points to drawable pixels (more of them on a high-DPI display), then pixels to design points.
+    const float px = static_cast<float>(x) * static_cast<float>(drawableW_) / static_cast<float>(ww);
+    const float py = static_cast<float>(y) * static_cast<float>(drawableH_) / static_cast<float>(wh);
     const float scale = Director::getInstance()->getContentScale();
-    dx = fx / scale;
-    dy = (static_cast<float>(frame_.height) - fy) / scale;
+    dx = px / scale;
+    dy = (static_cast<float>(drawableH_) - py) / scale;
     return true;
 }
 
@@ -166,8 +322,11 @@ void SdlBackend::handle(const SDL_Event& event)
             }
             needsShow_ = true;
             break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            syncSize();
+            needsShow_ = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
             needsShow_ = true;
             break;
         default:
@@ -180,6 +339,15 @@ void SdlBackend::handle(const SDL_Event& event)
     }
 }
 
+bool SdlBackend::processEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        handle(event);
+    }
+    return !quit_;
+}
+
 int SdlBackend::run()
 {
     using clock = std::chrono::steady_clock;
@@ -187,10 +355,7 @@ int SdlBackend::run()
     Director* director = Director::getInstance();
     auto next = clock::now();
     while (!quit_ && !director->isEnding()) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-            handle(event);
-        }
+        processEvents();
         if (!loop.paused()) {
             loop.runFrame();
         } else if (needsShow_) {
