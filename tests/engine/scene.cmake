@@ -3,6 +3,7 @@ find_package(PNG REQUIRED)
 velmora_test_suite(velmora_engine_scene_tests
     SOURCES NodeTest.cpp ActionsTest.cpp EventDispatcherTest.cpp DirectorTest.cpp DrawingTest.cpp WidgetsTest.cpp
         SceneReaderTest.cpp UiScriptTest.cpp FreeTypeFontsTest.cpp LabelTest.cpp TextEntryTest.cpp ScrollViewTest.cpp
+        SoftwareRendererTest.cpp
     DEPS velmora_engine PNG::PNG)
 
 if(TARGET velmora_engine_sdl)
@@ -14,8 +15,10 @@ if(TARGET velmora_engine_sdl)
 
     # The GL window under a display: scripts/with-xvfb starts a private Xvfb (Mesa's software GL) when there is no
     # display, and exits 77 (reported as skipped) only when no display server can be started at all. One ctest entry
-    # runs the whole suite in one X server. Mesa and the X libraries keep allocations to the end of the process,
-    # which the leak checker is told (tests/support/lsan-gl.supp); our own leaks are still reported.
+    # runs the whole suite in one X server. In the sanitizer build the leak check is off for this suite alone: Mesa's
+    # driver and SDL's D-Bus keep allocations to the end and unload themselves, so the leaks cannot even be named
+    # for a suppression; memory errors are still caught, and the renderers' own code runs under the leak check in the
+    # engine suites.
     add_executable(velmora_engine_gl_tests GlRendererTest.cpp)
     velmora_target_defaults(velmora_engine_gl_tests)
     target_link_libraries(velmora_engine_gl_tests PRIVATE velmora_engine_sdl velmora_engine_gl SDL2::SDL2
@@ -23,7 +26,7 @@ if(TARGET velmora_engine_sdl)
     add_test(NAME GlWindow.UnderADisplay
         COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:velmora_engine_gl_tests>)
     set_tests_properties(GlWindow.UnderADisplay PROPERTIES LABELS unit TIMEOUT 300 SKIP_RETURN_CODE 77
-        ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-gl.supp:print_suppressions=0")
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1")
 endif()
 
 # The gallery draws its screen headless into a PNG (no display needed) and exits 0.
