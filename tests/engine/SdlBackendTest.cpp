@@ -94,6 +94,7 @@ protected:
         // The software renderer on a plain window surface: the GL paths load the system's GL driver, which leaks
         // inside itself when it is unloaded (seen by the leak checker, not ours).
         ::setenv("SDL_RENDER_DRIVER", "software", 1);
+        ::setenv("VELMORA_RENDERER", "software", 1); // the GL window is tested under Xvfb (GlRendererTest)
         ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         app = std::make_unique<HeadlessApp>();
     }
@@ -102,6 +103,7 @@ protected:
         app.reset();
         ::unsetenv("SDL_VIDEODRIVER");
         ::unsetenv("SDL_RENDER_DRIVER");
+        ::unsetenv("VELMORA_RENDERER");
         ::unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     }
     std::unique_ptr<HeadlessApp> app;
@@ -110,9 +112,7 @@ protected:
 TEST_F(SdlWindowTest, MouseClicksBecomeTouchesInDesignCoordinatesAndQuitEndsTheLoop)
 {
     std::string error;
-    SdlBackend::Options options;
-    options.renderer = SdlBackend::Options::Renderer::Software; // the GL window is tested under Xvfb
-    auto backend = SdlBackend::create(options, &error);
+    auto backend = SdlBackend::create({}, &error);
     if (!backend) {
         GTEST_SKIP() << "SDL offscreen video is not available here: " << error;
     }
