@@ -378,6 +378,9 @@ bool TextEntry::isAttached() const
 bool TextEntry::replaceSelection(const std::string& add)
 {
     std::string clean = cleanTyped(add);
+    if (clean.empty() && !add.empty()) {
+        return false; // nothing typeable came: the selection stays
+    }
     const std::size_t from = std::min(caret_, anchor_);
     const std::size_t to = std::max(caret_, anchor_);
     if (maxLength_ > 0) {
@@ -507,7 +510,11 @@ bool TextEntry::editKey(EditKey key, bool extend)
         }
         return true;
     case EditKey::Paste: {
-        const bool changed = replaceSelection(Director::getInstance()->getTextInput()->clipboard().text());
+        const std::string pasted = Director::getInstance()->getTextInput()->clipboard().text();
+        if (pasted.empty()) {
+            return false; // an empty clipboard pastes nothing, over a selection too
+        }
+        const bool changed = replaceSelection(pasted);
         caretChanged();
         if (changed) {
             onTextChanged(true);

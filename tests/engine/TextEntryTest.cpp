@@ -259,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PasteCase{"NothingFits", "abcde", 2, 2, "12", "abcde", false},
                       PasteCase{"OverASelection", "abcde", 0, 5, "中文字符串超长", "中文字符串", true},
                       PasteCase{"InTheMiddleCountsCharactersNotBytes", "ab", 1, 1, "一二三四", "a一二三b", true},
-                      PasteCase{"EmptyClipboard", "ab", 2, 2, "", "ab", false}),
+                      PasteCase{"EmptyClipboard", "ab", 2, 2, "", "ab", false},
+                      PasteCase{"EmptyClipboardKeepsTheSelection", "abcde", 1, 4, "", "abcde", false},
+                      PasteCase{"OnlyLineBreaksKeepTheSelection", "abcde", 1, 4, "\r\n", "abcde", false},
+                      PasteCase{"OverPartOfTheText", "abcde", 1, 3, "12345", "a12de", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TextEntryTest, APasswordBoxTakesAPasteButNeverGivesItsTextAway)
