@@ -370,6 +370,14 @@ void TextEntry::detachWithIME()
     Director::getInstance()->getTextInput()->detach(this);
 }
 
+void TextEntry::setEnabled(bool enabled)
+{
+    Widget::setEnabled(enabled);
+    if (!enabled && isAttached()) {
+        detachWithIME();
+    }
+}
+
 bool TextEntry::isAttached() const
 {
     return Director::getInstance()->getTextInput()->client() == this;

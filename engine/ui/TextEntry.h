@@ -92,6 +92,8 @@ public:
     void attachWithIME();
     void detachWithIME();
     bool isAttached() const;
+    // A box made read-only (disabled) while it has the focus gives the focus up: it takes no more typing.
+    void setEnabled(bool enabled) override;
 
     // TextInputClient
     void insertText(const std::string& utf8) override;

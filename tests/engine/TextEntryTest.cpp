@@ -500,6 +500,21 @@ TEST_F(TextEntryTest, ADragThatScrollsTheListAroundABoxSelectsNothing)
     box->setDelegate(nullptr);
 }
 
+TEST_F(TextEntryTest, ABoxMadeReadOnlyWhileFocusedTakesNoMoreTyping)
+{
+    auto box = addBox(300, "张三");
+    app.tap(box.get());
+    ASSERT_TRUE(box->isAttached());
+    box->setEnabled(false);
+    EXPECT_FALSE(box->isAttached());
+    EXPECT_FALSE(backend().isTextInputActive());
+    app.typeText("李");
+    app.tap(box.get());
+    app.typeText("四");
+    EXPECT_EQ(box->getText(), "张三");
+    EXPECT_EQ(recorder.log.back(), "end");
+}
+
 TEST_F(TextEntryTest, TextFieldReportsInsertsAndDeletesAtTheCaret)
 {
     auto field = TextField::create("", "", kFontSize);
