@@ -78,8 +78,10 @@ bool copyInto(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
-    // Copy to a temporary name first, so a reader never sees half a file and a failed copy leaves nothing behind.
-    const fs::path tmp = to.string() + ".part" + std::to_string(::getpid());
+    // Copy to a temporary name first, so a reader never sees half a file and a failed copy leaves nothing behind. The
+    // name is the copy's own: two jobs of one recipe share a cache file and may copy into it at the same time.
+    static std::atomic<unsigned> serial{0};
+    const fs::path tmp = to.string() + ".part" + std::to_string(::getpid()) + "." + std::to_string(serial++);
     fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
     if (!ec) {
         fs::rename(tmp, to, ec);
@@ -93,7 +95,7 @@ bool copyInto(const fs::path& from, const fs::path& to)
 
 } // namespace
 
-std::uint64_t recipeStamp(const FileJob& job)
+std::uint64_t recipeStamp(const FileJob& job, const std::string& salt)
 {
     std::uint64_t h = 0xcbf29ce484222325ull;
     const auto mix = [&h](const std::string& s) {
@@ -109,7 +111,22 @@ std::uint64_t recipeStamp(const FileJob& job)
         mix("\x01");
     }
     mix(job.product);
+    mix(salt);
     return h;
+}
+
+std::string programOutput(const std::vector<std::string>& argv)
+{
+    std::error_code ec;
+    const fs::path log = fs::temp_directory_path(ec) / ("velmora-version-" + std::to_string(::getpid()) + ".txt");
+    fs::remove(log, ec);
+    spawn(argv, log.string());
+    std::ifstream in(log, std::ios::binary);
+    std::string text(4096, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    fs::remove(log, ec);
+    return text;
 }
 
 bool runProgram(const std::vector<std::string>& argv)
@@ -147,7 +164,8 @@ JobReport runJobs(const std::vector<FileJob>& jobs, const JobOptions& options)
             const FileJob& job = jobs[i];
             const fs::path out = options.outputRoot / job.output;
             char stamp[17];
-            std::snprintf(stamp, sizeof stamp, "%016llx", static_cast<unsigned long long>(recipeStamp(job)));
+            std::snprintf(stamp, sizeof stamp, "%016llx",
+                          static_cast<unsigned long long>(recipeStamp(job, options.stampSalt)));
             const fs::path cached =
                 options.cacheDir.empty()
                     ? fs::path()

@@ -26,6 +26,8 @@ struct JobOptions
 {
     std::filesystem::path outputRoot;
     std::filesystem::path cacheDir; // empty: no cache
+    // Mixed into every stamp: the versions of the programs, so that a cache made by other versions is not reused.
+    std::string stampSalt;
     int threads = 2;
 };
 
@@ -36,8 +38,11 @@ struct JobReport
     std::vector<std::string> failed; // outputs that could not be made, with the step that failed
 };
 
-// The recipe's stamp: a 64-bit FNV-1a hash of every argument (the scratch folder's name left as "{dir}").
-std::uint64_t recipeStamp(const FileJob& job);
+// The recipe's stamp: a 64-bit FNV-1a hash of every argument (the scratch folder's name left as "{dir}") and `salt`.
+std::uint64_t recipeStamp(const FileJob& job, const std::string& salt = {});
+
+// What a program prints for `argv` (standard output and error), its first 4 KiB; empty when it cannot run.
+std::string programOutput(const std::vector<std::string>& argv);
 
 // Runs one program to its end, its output discarded; true when it exited with status 0.
 bool runProgram(const std::vector<std::string>& argv);

@@ -62,6 +62,9 @@ int main(int argc, char** argv)
         }
     }
     options.outputRoot = output;
+    // The same recipe gives other bytes with other versions of the programs (and of espeak-ng's voice data).
+    options.stampSalt = assetgen::programOutput({"espeak-ng", "--version"}) +
+                        assetgen::programOutput({"sox", "--version"}) + assetgen::programOutput({"lame", "--version"});
     const auto started = std::chrono::steady_clock::now();
     const auto report = assetgen::runJobs(quillmar::soundJobs(platformClick), options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
