@@ -203,11 +203,16 @@ Canvas drawCardBox(float scale)
 {
     const int w = static_cast<int>(std::lround(92 * scale)), h = static_cast<int>(std::lround(118 * scale));
     Canvas c(w, h);
-    // Five backs, each a little higher and to the left of the one below: a short stack seen from above.
+    // Five backs, each a little higher than the one below: a short stack seen from above, the top one centred.
     const Canvas back = drawCard(0, CardSize::Medium, scale);
     for (int i = 0; i < 5; ++i) {
-        c.draw(back, (10 - 2.0f * i) * scale, (22 - 4.5f * i) * scale);
+        c.draw(back, 10 * scale, (24 - 4.0f * i) * scale);
     }
+    // A dark plaque on the top card for the count of cards left (the screen writes it over the picture's centre).
+    const float cx = w / 2.0f, cy = 57 * scale;
+    const Shape plaque = roundedRect(cx - 27 * scale, cy - 18 * scale, 54 * scale, 36 * scale, 10 * scale);
+    c.fill(shapeMask(plaque, w, h, 2), solid(rgbaHex(0x2A0A08, 0.82f)));
+    c.fill(shapeMask(border(plaque, 1.2f * scale), w, h, 2), solid(withAlpha(colour::latticeGold, 0.9f)));
     return c;
 }
 

@@ -342,7 +342,7 @@ Canvas tableMock()
 
     // The wall and its count, the turn arrow towards seat 1.
     at(c, pic("Quillmar/Table/imgCardBox.png"), 640, 330);
-    at(c, drawScoreText("23", 36), 640, 330);
+    at(c, drawScoreText("23", 34), 640, 330 - 2);
     at(c, pic("Quillmar/Table/imgArrow.png"), 560, 330);
 
     // Discard rows (small cards, 41 × 38 apart) and groups.
