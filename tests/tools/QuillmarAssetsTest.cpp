@@ -16,6 +16,8 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/ParticleSystem.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/backend/headless/HeadlessApp.h"
 
@@ -339,6 +341,27 @@ TEST_F(CardAtlasTest, AnimationFilesHoldTheNamedAnimations)
             }
         }
     }
+}
+
+TEST_F(CardAtlasTest, TheHuSparkBurstIsAParticleEffectThatEnds)
+{
+    const auto parent = engine::Node::create();
+    const auto burst = engine::ParticleSystem::create("Quillmar/Anim/huBurst.plist");
+    ASSERT_TRUE(burst);
+    auto* raw = burst.get();
+    parent->addChild(burst);
+    ASSERT_FALSE(raw->getConfig().texture.empty());
+    EXPECT_FALSE(resolve(raw->getConfig().texture).empty() &&
+                 resolve("Quillmar/Anim/" + raw->getConfig().texture).empty())
+        << "the spark picture exists";
+    EXPECT_GE(raw->getConfig().duration, 0.0f) << "a burst, not an endless emitter";
+    // It emits, then removes itself once its last spark is gone (a burst, not a loop).
+    raw->update(0.1f);
+    EXPECT_GT(raw->getParticleCount(), 0u);
+    for (int i = 0; i < 40 && raw->getParent() != nullptr; ++i) {
+        raw->update(0.05f);
+    }
+    EXPECT_EQ(raw->getParent(), nullptr);
 }
 
 TEST_F(CardAtlasTest, ScoreFontsHaveTabularDigitsSignsAndHu)

@@ -257,6 +257,25 @@ std::vector<FileSetOutput> effectFiles()
                         return writeAnimationSet(root, "Quillmar/Anim/outcard.ExportJson", "outcard.plist", specs,
                                                  frames);
                     }});
+    // The spark burst of 胡 as a particle effect, for the screen to start over the winner with the word.
+    list.push_back({"Quillmar/Anim/huBurst.plist", [](const std::filesystem::path& root) {
+                        Canvas spark(32, 32);
+                        const Mask core = shapeMask(circle(16, 16, 4), 32, 32, 2);
+                        const Mask rays =
+                            shapeMask(unite(capsule(3, 16, 29, 16, 2.4f), capsule(16, 3, 16, 29, 2.4f)), 32, 32, 2);
+                        spark.add(blurred(dilated(core, 3), 6), solid(rgbaHex(0xFFFFFF, 0.8f)));
+                        spark.fill(rays, radial(16, 16, 14, rgbaHex(0xFFFFFF), rgbaHex(0xFFFFFF, 0)));
+                        spark.fill(core, solid(rgbaHex(0xFFFFFF)));
+                        const std::string json =
+                            "{\"format\": \"velmora-particles\", \"version\": 1, \"texture\": \"spark.png\",\n"
+                            " \"duration\": 0.35, \"maxParticles\": 120, \"emissionRate\": 320,\n"
+                            " \"life\": [0.45, 0.9], \"speed\": [180, 420], \"angle\": [0, 360],\n"
+                            " \"gravity\": [0, -260], \"startSize\": [18, 30], \"endSize\": [4, 8],\n"
+                            " \"positionVariance\": [40, 20],\n"
+                            " \"startColor\": [255, 236, 150, 255], \"endColor\": [255, 140, 30, 0]}\n";
+                        return writePicture(root / "Quillmar/Anim/spark.png", spark.toImage()) &&
+                               writeTextFile(root / "Quillmar/Anim/huBurst.plist", json);
+                    }});
     list.push_back({"Quillmar/Font/fntRltScore.fnt", [](const std::filesystem::path& root) {
                         return writeScoreFont(root, "Quillmar/Font/fntRltScore.fnt", "fntRltScore.png", 40);
                     }});
