@@ -618,11 +618,15 @@ Canvas huBack()
 
 Canvas chiItem()
 {
+    // One option's back: a translucent lacquer tray with a gold edge and a lit rim, the cards sit on it.
     const int w = 80, h = 226;
     Canvas c(w, h);
     const Shape body = roundedRect(2, 2, w - 4.0f, h - 4.0f, 10);
-    c.fill(shapeMask(body, w, h, 2), linearY(0, rgbaHex(0x5A4030, 0.7f), h, rgbaHex(0x3A281C, 0.7f)));
-    c.fill(shapeMask(border(body, 1.2f), w, h, 2), solid(withAlpha(colour::goldDeep, 0.7f)));
+    c.fill(shapeMask(body, w, h, 2), linearY(0, rgbaHex(0x7A2A1E, 0.78f), h, rgbaHex(0x3A120C, 0.78f)));
+    c.fill(shapeMask(border(roundedRect(4, 4, w - 8.0f, h - 8.0f, 8), 3), w, h, 2), solid(rgbaHex(0x000000, 0.22f)));
+    c.fill(shapeMask(border(body, 1.5f), w, h, 2), linearY(0, shade(colour::goldLight, 1.2f), h, colour::goldDeep));
+    c.fill(shapeMask(border(roundedRect(5, 5, w - 10.0f, h - 10.0f, 7), 0.8f), w, h, 2),
+           linearY(0, rgbaHex(0xFFFFFF, 0.35f), h * 0.4f, rgbaHex(0xFFFFFF, 0)));
     return c;
 }
 
