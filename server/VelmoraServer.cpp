@@ -16,6 +16,9 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <future>
 #include <optional>
 #include <random>
@@ -29,8 +32,11 @@ struct VelmoraServer::Impl
         : timers(io, clock == Clock::Manual ? TimerQueue::Mode::Manual : TimerQueue::Mode::Real),
           store(config.passwordCost), privateRooms(config.privateDesks, seed ^ 0x5EED),
           passwords(io, limits::kPasswordThreads, limits::kPasswordJobsPerAddress),
-          context{io, timers, config, store, users, privateRooms, passwords, std::mt19937_64(seed)}
-    {}
+          logs(timers), context{io,           timers,    config, store,       users,
+                                privateRooms, passwords, logs,   connections, std::mt19937_64(seed)}
+    {
+        connections.max = config.maxConnections;
+    }
 
     // Declared in the order of making; destroyed the other way round (the io_context last).
     asio::io_context io;
@@ -40,6 +46,8 @@ struct VelmoraServer::Impl
     UserDirectory users;
     PrivateRoomRegistry privateRooms;
     PasswordWorker passwords; // its threads end before the servers that its results go to
+    LogLimiter logs;
+    TcpService::ConnectionCount connections;
     ServerContext context;
     std::unique_ptr<PlatformServer> platform;
     std::vector<std::unique_ptr<RoomServer>> rooms;
@@ -79,6 +87,17 @@ bool VelmoraServer::start(std::string& error)
     }
     impl_ = std::make_unique<Impl>(config_, clock_, seed);
     Impl& m = *impl_;
+    // Every connection is a file: the services together stay below the process's open-file limit, so that the
+    // database, the web API and the logs always have theirs.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const auto room = static_cast<long long>(files.rlim_cur) - limits::kReservedFiles - 2 * config_.webThreads;
+        if (room < m.connections.max) {
+            m.connections.max = static_cast<int>(std::max(16LL, room));
+            QM::QMLog::logWarning("velmora-server: at most %d connections (the open-file limit is %llu)",
+                                  m.connections.max, static_cast<unsigned long long>(files.rlim_cur));
+        }
+    }
     if (!m.store.open(config_.dbPath, config_.news, error)) {
         impl_.reset();
         return false;
@@ -187,6 +206,11 @@ ServerStore& VelmoraServer::store()
 PrivateRoomRegistry& VelmoraServer::privateRooms()
 {
     return impl_->privateRooms;
+}
+
+PlatformServer& VelmoraServer::platform()
+{
+    return *impl_->platform;
 }
 
 RoomServer& VelmoraServer::room(std::size_t index)

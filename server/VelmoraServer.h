@@ -29,6 +29,7 @@ namespace velmora::server {
 class ServerStore;
 class PrivateRoomRegistry;
 class RoomServer;
+class PlatformServer;
 
 struct ServerPorts
 {
@@ -73,6 +74,7 @@ public:
     // The servers' parts, for tests inside call(): valid while running, on the servers' thread only.
     ServerStore& store();
     PrivateRoomRegistry& privateRooms();
+    PlatformServer& platform();
     RoomServer& room(std::size_t index);
     RoomServer& privateServer();
 

@@ -10,7 +10,11 @@
 #include "common/config/QMSettings.h"
 #include "server/VelmoraServer.h"
 #include "server/core/ServerConfig.h"
+#include "server/core/ServerLimits.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +78,27 @@ bool writePortsFile(const std::string& path, const std::string& json)
     }
     // Renamed into place, so that a script never reads half a file.
     return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+// Every connection is a file: raises the soft open-file limit towards what the connection limit needs (as far as
+// the hard limit allows) and says so; the server keeps its connections below whatever limit it gets.
+void raiseFileLimit(const velmora::server::ServerConfig& config)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) {
+        return;
+    }
+    const rlim_t wanted = static_cast<rlim_t>(config.maxConnections) + velmora::server::limits::kReservedFiles +
+                          2 * static_cast<rlim_t>(config.webThreads);
+    if (files.rlim_cur >= wanted) {
+        return;
+    }
+    const rlim_t before = files.rlim_cur;
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+    if (files.rlim_cur > before && ::setrlimit(RLIMIT_NOFILE, &files) == 0) {
+        QM::QMLog::logInfo("velmora-server: the open-file limit is raised from %llu to %llu",
+                           static_cast<unsigned long long>(before), static_cast<unsigned long long>(files.rlim_cur));
+    }
 }
 
 } // namespace
@@ -182,6 +207,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    raiseFileLimit(config);
     velmora::server::VelmoraServer server(config);
     std::string error;
     if (!server.start(error)) {

@@ -215,6 +215,38 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
                                             4 * 1024 * 1024)) *
         1024;
     c.seed = static_cast<std::uint64_t>(s.getInt64(settings::kSeed, 0, 0, INT64_MAX));
+
+    const auto count = [&s](settings::Key key, int fallback, int maximum) {
+        return static_cast<int>(s.getInt64(key, fallback, 0, maximum));
+    };
+    c.maxConnections = static_cast<int>(s.getInt64(settings::kMaxConnections, c.maxConnections, 16, 1000000));
+    c.linksPerAddress = count(settings::kLinksPerAddress, c.linksPerAddress, 1000000);
+    c.loginDeadline = millis(s, settings::kLoginDeadline, c.loginDeadline, 0);
+    c.messagesPerMinute = count(settings::kMessagesPerMinute, c.messagesPerMinute, 10000000);
+    c.chatPerMinute = count(settings::kChatPerMinute, c.chatPerMinute, 1000000);
+    c.voicePerMinute = count(settings::kVoicePerMinute, c.voicePerMinute, 1000000);
+    c.seatMovesPerMinute = count(settings::kSeatMovesPerMinute, c.seatMovesPerMinute, 1000000);
+    // At least what one message holds; at most 1 GiB.
+    c.sendQueueBytes = static_cast<std::size_t>(s.getInt64(
+                           settings::kSendQueueKib, static_cast<std::int64_t>(c.sendQueueBytes >> 10), 8, 1 << 20))
+                       << 10;
+    c.relayDropBytes = static_cast<std::size_t>(s.getInt64(
+                           settings::kRelayDropKib, static_cast<std::int64_t>(c.relayDropBytes >> 10), 1, 1 << 20))
+                       << 10;
+    c.agreeTimeout = millis(s, settings::kAgreeTimeout, c.agreeTimeout, 0);
+    c.privateAgreeTimeout = millis(s, settings::kPrivateAgreeTimeout, c.privateAgreeTimeout, 0);
+    c.loginBackoffAfter = count(settings::kLoginBackoffAfter, c.loginBackoffAfter, 1000000);
+    c.loginLockoutAfter = count(settings::kLoginLockoutAfter, c.loginLockoutAfter, 1000000);
+    c.addressLoginLockoutAfter = count(settings::kAddressLoginLockoutAfter, c.addressLoginLockoutAfter, 1000000);
+    c.loginLockout = millis(s, settings::kLoginLockout, c.loginLockout, 0);
+    c.roomNumberFailures = count(settings::kRoomNumberFailures, c.roomNumberFailures, 1000000);
+    c.addressRoomNumberFailures = count(settings::kAddressRoomNumberFailures, c.addressRoomNumberFailures, 1000000);
+    c.roomNumberWindow = millis(s, settings::kRoomNumberWindow, c.roomNumberWindow, 0);
+    c.openRoomsPerMinute = count(settings::kOpenRoomsPerMinute, c.openRoomsPerMinute, 1000000);
+    c.guestsPerAddressPerHour = count(settings::kGuestsPerAddressPerHour, c.guestsPerAddressPerHour, 1000000);
+    c.webThreads = static_cast<int>(s.getInt64(settings::kWebThreads, c.webThreads, 1, 1024));
+    c.webLinksPerAddress = count(settings::kWebLinksPerAddress, c.webLinksPerAddress, 1000000);
+    c.webRequestDeadline = millis(s, settings::kWebRequestDeadline, c.webRequestDeadline, 100);
     return c;
 }
 
@@ -241,6 +273,10 @@ ServerConfig ServerConfig::forTests()
     c.dissolveTimeout = Millis(0);
     c.privateIdle = Millis(0);
     c.passwordCost = PasswordCost{1, 8 * 1024}; // the cheapest Argon2id: tests log in often
+    // The limits stay, but none of the deadlines: a test sets the one it checks.
+    c.loginDeadline = Millis(0);
+    c.agreeTimeout = Millis(0);
+    c.privateAgreeTimeout = Millis(0);
     c.seed = 1;
     return c;
 }

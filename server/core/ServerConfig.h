@@ -79,6 +79,36 @@ struct ServerConfig
     Millis probeInterval{5000};     // each connection is probed this often (the client drops a silent link at 16 s)
     Millis idleTimeout{60000};      // a connection that sends nothing for this long is closed
 
+    // ---- Limits against hostile peers and users (docs/security.md: what each one stops) ----
+    // Connections. 0 for a count or a time means no limit.
+    int maxConnections = 4096;              // of every service together; kept below the process's open-file limit
+    int linksPerAddress = 64;               // one address's connections to one service
+    Millis loginDeadline{20000};            // a connection that has not logged in by then is closed
+    int messagesPerMinute = 6000;           // anything a connection sends, heartbeats included
+    int chatPerMinute = 30;                 // chat lines (150/4) of one connection
+    int voicePerMinute = 30;                // voice messages (180/201) of one connection
+    int seatMovesPerMinute = 60;            // sits, stand-ups, quick sits, queue and private-room entries
+    std::size_t sendQueueBytes = 4u << 20;  // unsent output that closes a connection that does not read
+    std::size_t relayDropBytes = 64u << 10; // unsent output past which a receiver gets no chat and no voice
+    // Desks.
+    Millis agreeTimeout{60000};        // an ordinary desk stands up a seat that has not agreed after this
+    Millis privateAgreeTimeout{30000}; // a private room counts a seat that has not agreed as agreed after this
+    // Secret checks (logins, room passwords), counted per account and per address within loginLockout.
+    int loginBackoffAfter = 5;          // failures after which each attempt waits (1 s, doubling, at most 60 s)
+    int loginLockoutAfter = 20;         // failures of one account that lock it for loginLockout
+    int addressLoginLockoutAfter = 100; // failures from one address that lock it for loginLockout
+    Millis loginLockout{900000};
+    // Private rooms.
+    int roomNumberFailures = 10;        // wrong room numbers one account may type within roomNumberWindow
+    int addressRoomNumberFailures = 30; // the same for one address
+    Millis roomNumberWindow{600000};
+    int openRoomsPerMinute = 10;      // private rooms one account may open (or reopen)
+    int guestsPerAddressPerHour = 10; // new guest accounts made for one address
+    // Web API.
+    int webThreads = 16;              // requests served at once
+    int webLinksPerAddress = 8;       // one address's connections at once
+    Millis webRequestDeadline{10000}; // the whole of one request, from its connection to its answer
+
     // ---- Accounts ----
     PasswordCost passwordCost; // Argon2id passes and memory of a new password verifier (about 25 ms)
     std::uint64_t seed = 0;    // 0 = random deals; otherwise deals and robots repeat for the same seed
@@ -131,6 +161,29 @@ inline constexpr Key kIdleTimeout{"idle_timeout_ms", "VELMORA_IDLE_TIMEOUT_MS"};
 inline constexpr Key kPasswordPasses{"password_passes", "VELMORA_PASSWORD_PASSES"};
 inline constexpr Key kPasswordMemoryKib{"password_memory_kib", "VELMORA_PASSWORD_MEMORY_KIB"};
 inline constexpr Key kSeed{"server_seed", "VELMORA_SERVER_SEED"};
+inline constexpr Key kMaxConnections{"max_connections", "VELMORA_MAX_CONNECTIONS"};
+inline constexpr Key kLinksPerAddress{"links_per_address", "VELMORA_LINKS_PER_ADDRESS"};
+inline constexpr Key kLoginDeadline{"login_deadline_ms", "VELMORA_LOGIN_DEADLINE_MS"};
+inline constexpr Key kMessagesPerMinute{"messages_per_minute", "VELMORA_MESSAGES_PER_MINUTE"};
+inline constexpr Key kChatPerMinute{"chat_per_minute", "VELMORA_CHAT_PER_MINUTE"};
+inline constexpr Key kVoicePerMinute{"voice_per_minute", "VELMORA_VOICE_PER_MINUTE"};
+inline constexpr Key kSeatMovesPerMinute{"seat_moves_per_minute", "VELMORA_SEAT_MOVES_PER_MINUTE"};
+inline constexpr Key kSendQueueKib{"send_queue_kib", "VELMORA_SEND_QUEUE_KIB"};
+inline constexpr Key kRelayDropKib{"relay_drop_kib", "VELMORA_RELAY_DROP_KIB"};
+inline constexpr Key kAgreeTimeout{"agree_timeout_ms", "VELMORA_AGREE_TIMEOUT_MS"};
+inline constexpr Key kPrivateAgreeTimeout{"private_agree_timeout_ms", "VELMORA_PRIVATE_AGREE_TIMEOUT_MS"};
+inline constexpr Key kLoginBackoffAfter{"login_backoff_after", "VELMORA_LOGIN_BACKOFF_AFTER"};
+inline constexpr Key kLoginLockoutAfter{"login_lockout_after", "VELMORA_LOGIN_LOCKOUT_AFTER"};
+inline constexpr Key kAddressLoginLockoutAfter{"address_login_lockout_after", "VELMORA_ADDRESS_LOGIN_LOCKOUT_AFTER"};
+inline constexpr Key kLoginLockout{"login_lockout_ms", "VELMORA_LOGIN_LOCKOUT_MS"};
+inline constexpr Key kRoomNumberFailures{"room_number_failures", "VELMORA_ROOM_NUMBER_FAILURES"};
+inline constexpr Key kAddressRoomNumberFailures{"address_room_number_failures", "VELMORA_ADDRESS_ROOM_NUMBER_FAILURES"};
+inline constexpr Key kRoomNumberWindow{"room_number_window_ms", "VELMORA_ROOM_NUMBER_WINDOW_MS"};
+inline constexpr Key kOpenRoomsPerMinute{"open_rooms_per_minute", "VELMORA_OPEN_ROOMS_PER_MINUTE"};
+inline constexpr Key kGuestsPerAddressPerHour{"guests_per_address_per_hour", "VELMORA_GUESTS_PER_ADDRESS_PER_HOUR"};
+inline constexpr Key kWebThreads{"web_threads", "VELMORA_WEB_THREADS"};
+inline constexpr Key kWebLinksPerAddress{"web_links_per_address", "VELMORA_WEB_LINKS_PER_ADDRESS"};
+inline constexpr Key kWebRequestDeadline{"web_request_deadline_ms", "VELMORA_WEB_REQUEST_DEADLINE_MS"};
 } // namespace settings
 
 } // namespace velmora::server

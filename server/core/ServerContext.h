@@ -1,14 +1,17 @@
 #pragma once
 // ServerContext: what every server of the process shares: the io_context and its timers, the settings, the store,
-// who is where, the open private rooms, and the threads that do the password work. Made by VelmoraServer (or a test
+// who is where, the open private rooms, the threads that do the password work, the log limiter and the count of
+// connections. Made by VelmoraServer (or a test
 // fixture), which outlives every server.
 //
 // Thread safety: the servers' thread only (the io_context's).
 
+#include "server/core/LogLimiter.h"
 #include "server/core/PasswordWorker.h"
 #include "server/core/ServerConfig.h"
 #include "server/core/TimerQueue.h"
 #include "server/core/UserDirectory.h"
+#include "server/net/TcpService.h"
 
 #include <asio/io_context.hpp>
 
@@ -29,7 +32,12 @@ struct ServerContext
     UserDirectory& users;
     PrivateRoomRegistry& privateRooms;
     PasswordWorker& passwords;
-    std::mt19937_64 rng; // deals, robots and seeds: repeatable with the setting "server_seed"
+    LogLimiter& logs;                         // floods write one line with a count
+    TcpService::ConnectionCount& connections; // every service's connections together
+    std::mt19937_64 rng;                      // deals, robots and seeds: repeatable with the setting "server_seed"
+
+    // A service of this process: the settings' limits, the shared connection count and log limiter.
+    TcpService::Options serviceOptions() const { return TcpService::optionsFrom(config); }
 
     std::uint64_t nextSeed() { return rng(); }
 };

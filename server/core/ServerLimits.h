@@ -12,17 +12,24 @@ namespace velmora::server::limits {
 // ---- Connections ---------------------------------------------------------------------------------------------------
 // Bytes asked for by each read of a client connection.
 inline constexpr std::size_t kReadChunkBytes = 8192;
-// Bytes of outgoing messages a connection may have queued; a client that reads slower than the table talks is cut
-// off rather than let the server's memory grow without bound.
-inline constexpr std::size_t kMaxQueuedSendBytes = 4 * 1024 * 1024;
+// The kernel's send buffer of a client connection (the kernel doubles it for its own bookkeeping): enough for a burst
+// of table messages, and a bound on what a peer that reads nothing holds in the kernel.
+inline constexpr std::size_t kSocketSendBufferBytes = 128 * 1024;
+// Capacity of a connection's send buffer that is kept after a write for the next one; a larger buffer (a burst) is
+// given back. The limit on unsent output is the setting "send_queue_kib".
+inline constexpr std::size_t kKeptSendBufferBytes = 64 * 1024;
 // Refused messages (unknown ids, wrong sizes, wrong check codes, refused moves) a connection may send within one
 // refusal window; one more and the connection is closed as a flood.
 inline constexpr int kMaxRefusalsPerWindow = 64;
 inline constexpr std::chrono::milliseconds kRefusalWindow{10000};
 // Distinct refusal reasons a connection logs (each once); later new reasons are counted but not logged.
 inline constexpr std::size_t kMaxLoggedRefusals = 32;
-// Connections one service keeps open at once; further connects are accepted and closed at once.
-inline constexpr std::size_t kMaxConnectionsPerService = 4096;
+// Files the process keeps for itself beside its connections (database, logs, the web API's sockets, libraries):
+// the setting "max_connections" is lowered to the open-file limit less this.
+inline constexpr int kReservedFiles = 128;
+// The accept loop's pause after a failed accept (no file left, no memory): it doubles from the first to the last.
+inline constexpr std::chrono::milliseconds kAcceptRetryFirst{50};
+inline constexpr std::chrono::milliseconds kAcceptRetryLast{1000};
 
 // ---- Platform and rooms --------------------------------------------------------------------------------------------
 // User records in one 101/1 packet: 5 x 767 = 3835 bytes, the most that fits the client's 4096-byte body.

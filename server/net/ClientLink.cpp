@@ -30,11 +30,26 @@ std::uint64_t nextLinkId()
 } // namespace
 
 ClientLink::ClientLink(asio::io_context& io, TimerQueue& timers, MessageHandler& handler, Handshake handshake,
-                       std::string name)
+                       std::string name, Limits limits, LogLimiter* logs)
     : io_(io), timers_(timers), handler_(handler), handshake_(handshake), name_(std::move(name)), id_(nextLinkId()),
       cutter_(2 * (limits::kReadChunkBytes + QM::NetLimits::kMaxRecvMessageBytes)), lastReceive_(timers.now()),
-      refusalWindowStart_(timers.now())
+      refusalWindowStart_(timers.now()), limits_(limits), logs_(logs), messages_(limits.messagesPerMinute),
+      opened_(timers.now())
 {}
+
+void ClientLink::logLimited(bool warning, const std::string& kind, const std::string& text)
+{
+    std::uint64_t more = 0;
+    if (logs_ != nullptr && !logs_->allow(name_ + ": " + kind, more)) {
+        return;
+    }
+    const std::string line = text + LogLimiter::moreText(more);
+    if (warning) {
+        QM::QMLog::logWarning("%s", line.c_str());
+    } else {
+        QM::QMLog::logInfo("%s", line.c_str());
+    }
+}
 
 ClientLink::~ClientLink() = default;
 
@@ -55,19 +70,30 @@ void ClientLink::send(std::uint32_t mainId, std::uint32_t assistantId, std::uint
                             name_.c_str(), static_cast<unsigned long long>(id_), mainId, assistantId, size);
         return;
     }
-    std::vector<std::uint8_t> bytes(QM::NetLimits::kHeadBytes + size);
+    std::uint8_t bytes[QM::NetLimits::kHeadBytes];
     QM::tagNetMessageHead head;
-    head.uTotalSize = static_cast<std::uint32_t>(bytes.size());
+    head.uTotalSize = static_cast<std::uint32_t>(QM::NetLimits::kHeadBytes + size);
     head.bMainID = mainId;
     head.bAssistantID = assistantId;
     head.bHandleCode = handleCode;
     head.bCheckCode = 0;
-    head.write(bytes.data());
-    if (size > 0) {
-        std::memcpy(bytes.data() + QM::NetLimits::kHeadBytes, body, size);
-    }
+    head.write(bytes);
     ++sent_;
-    writeBytes(std::move(bytes));
+    writeMessage(bytes, sizeof bytes, size > 0 ? body : nullptr, size);
+}
+
+bool ClientLink::sendRelay(std::uint32_t mainId, std::uint32_t assistantId, std::uint32_t handleCode, const void* body,
+                           std::size_t size)
+{
+    if (!open_) {
+        return false;
+    }
+    if (queuedBytes() > limits_.relayDropBytes) {
+        ++relaysDropped_;
+        return false;
+    }
+    send(mainId, assistantId, handleCode, body, size);
+    return true;
 }
 
 void ClientLink::sendConnectMessage()
@@ -91,8 +117,8 @@ void ClientLink::refuse(std::string_view reason)
     if (loggedRefusals_.size() < limits::kMaxLoggedRefusals &&
         std::find(loggedRefusals_.begin(), loggedRefusals_.end(), text) == loggedRefusals_.end()) {
         loggedRefusals_.push_back(text);
-        QM::QMLog::logWarning("%s#%llu (%s): refused: %s", name_.c_str(), static_cast<unsigned long long>(id_),
-                              remoteAddress_.c_str(), text.c_str());
+        logLimited(true, "refused: " + text,
+                   name_ + "#" + std::to_string(id_) + " (" + remoteAddress_ + "): refused: " + text);
     }
     const TimerQueue::Duration now = timers_.now();
     if (now - refusalWindowStart_ >= limits::kRefusalWindow) {
@@ -110,8 +136,8 @@ void ClientLink::close(const char* reason)
         return;
     }
     open_ = false;
-    QM::QMLog::logInfo("%s#%llu (%s): closed: %s", name_.c_str(), static_cast<unsigned long long>(id_),
-                       remoteAddress_.c_str(), reason);
+    logLimited(false, std::string("closed: ") + reason,
+               name_ + "#" + std::to_string(id_) + " (" + remoteAddress_ + "): closed: " + reason);
     cutter_.clear();
     shutdownTransport();
     // Told from the queue: the handler may be in the middle of a call on this link.
@@ -136,6 +162,10 @@ void ClientLink::receive(const std::uint8_t* data, std::size_t size)
             return;
         }
         ++received_;
+        if (!messages_.take(timers_.now())) {
+            refuse("messages past the connection's budget");
+            continue;
+        }
         handle(frame.head, frame.body, frame.bodySize);
     }
 }
@@ -150,7 +180,10 @@ void ClientLink::handle(const QM::tagNetMessageHead& head, const std::uint8_t* b
         if (size != 0) {
             refuse("a connection message with a body");
         } else if (head.bAssistantID == kAssHeartBeat) {
-            send(kMainConnect, kAssHeartBeat, 0);
+            // A peer that reads nothing gets no more answers queued for it.
+            if (queuedBytes() <= limits_.relayDropBytes) {
+                send(kMainConnect, kAssHeartBeat, 0);
+            }
         } else if (head.bAssistantID != kAssProbe) {
             refuse("an unknown connection message");
         }

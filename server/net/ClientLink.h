@@ -11,7 +11,16 @@
 //     main-1 message, and any main-1 message with a body, is refused;
 //   - everything else goes to the MessageHandler, which refuses what it does not know;
 //   - a link that has more than limits::kMaxRefusalsPerWindow refusals within limits::kRefusalWindow is closed
-//     (a flood of nonsense). Each refusal reason is logged once per link.
+//     (a flood of nonsense). Each refusal reason is logged once per link (and, across links, through the
+//     LogLimiter: one line with a count for a flood of links);
+//   - every message counts against the link's budget of messages per minute (Limits); a message past it is refused,
+//     so a flood closes its sender;
+//   - a heartbeat is not answered while the link has more than Limits::relayDropBytes unsent: a peer that reads
+//     nothing gets nothing more for its heartbeats.
+//
+// Output: send() queues a message for the transport; sendRelay() queues a message relayed from another user (chat,
+// voice), which is dropped for a receiver that has more than Limits::relayDropBytes unsent, so that a slow reader
+// loses chat before it loses a game message and is not cut off by another user's talk.
 //
 // Thread safety: the io_context's thread only. Distinct objects: safe.
 // Lifetime: links are held by shared_ptr (the service, the handler's sessions, queued callbacks); the handler and
@@ -19,6 +28,8 @@
 
 #include "network/tagNetMessageHead.h"
 #include "network/QMStreamCutter.h"
+#include "server/core/LogLimiter.h"
+#include "server/core/RateBudget.h"
 #include "server/core/TimerQueue.h"
 #include "server/net/CheckCode.h"
 
@@ -47,6 +58,13 @@ public:
     virtual void onClosed(ClientLink& link) = 0;
 };
 
+// What one link may do (ServerConfig's settings of the same names; 0 = no limit).
+struct LinkLimits
+{
+    int messagesPerMinute = 0;
+    std::size_t relayDropBytes = 64 * 1024;
+};
+
 class ClientLink : public std::enable_shared_from_this<ClientLink>
 {
 public:
@@ -57,9 +75,12 @@ public:
         std::uint32_t code = 0; // what the client must put in bCheckCode
     };
 
-    // `name` ("platform", "room 1", ...) prefixes the link's log lines; it is copied.
-    ClientLink(asio::io_context& io, TimerQueue& timers, MessageHandler& handler, Handshake handshake,
-               std::string name);
+    using Limits = LinkLimits;
+
+    // `name` ("platform", "room 1", ...) prefixes the link's log lines; it is copied. `logs` (may be null) limits
+    // the lines of floods.
+    ClientLink(asio::io_context& io, TimerQueue& timers, MessageHandler& handler, Handshake handshake, std::string name,
+               Limits limits = {}, LogLimiter* logs = nullptr);
     ClientLink(const ClientLink&) = delete;
     ClientLink& operator=(const ClientLink&) = delete;
     virtual ~ClientLink();
@@ -71,6 +92,14 @@ public:
     std::uint32_t remoteIPv4() const { return remoteIPv4_; }
     const Handshake& handshake() const { return handshake_; }
     TimerQueue::Duration lastReceive() const { return lastReceive_; }
+    TimerQueue::Duration opened() const { return opened_; }
+    // Set by the server once the link's login (or room login) is accepted: until then the link has the login
+    // deadline of its service.
+    void markLoggedIn() { loggedIn_ = true; }
+    bool loggedIn() const { return loggedIn_; }
+    // Bytes of output the transport holds and has not yet written (its buffers' memory).
+    virtual std::size_t queuedBytes() const { return 0; }
+    std::uint64_t relaysDropped() const { return relaysDropped_; }
     std::uint64_t messagesReceived() const { return received_; }
     std::uint64_t messagesSent() const { return sent_; }
 
@@ -87,6 +116,11 @@ public:
     {
         send(mainId, assistantId, handleCode, &record, sizeof(Record));
     }
+
+    // A message relayed from another user (chat, voice): dropped, and false, while this link has more than
+    // Limits::relayDropBytes unsent.
+    bool sendRelay(std::uint32_t mainId, std::uint32_t assistantId, std::uint32_t handleCode, const void* body,
+                   std::size_t size);
 
     // The connect message {0, seed} (main 1, assistant 3), sent first on every link.
     void sendConnectMessage();
@@ -106,13 +140,16 @@ public:
 
 protected:
     void setRemote(std::string address, std::uint32_t ipv4);
-    // The transport's output side: the whole message, header first.
-    virtual void writeBytes(std::vector<std::uint8_t> bytes) = 0;
+    // The transport's output side: one whole message, its header then its body (`body` may be null for 0 bytes),
+    // both read during the call only.
+    virtual void writeMessage(const std::uint8_t* head, std::size_t headSize, const void* body, std::size_t size) = 0;
     // Ends the transport (the link is already marked closed).
     virtual void shutdownTransport() = 0;
 
 private:
     void handle(const QM::tagNetMessageHead& head, const std::uint8_t* body, std::size_t size);
+    // Logs `text` unless the LogLimiter holds back lines of `kind`.
+    void logLimited(bool warning, const std::string& kind, const std::string& text);
 
     asio::io_context& io_;
     TimerQueue& timers_;
@@ -130,6 +167,12 @@ private:
     std::vector<std::string> loggedRefusals_;
     std::uint64_t received_ = 0;
     std::uint64_t sent_ = 0;
+    std::uint64_t relaysDropped_ = 0;
+    Limits limits_;
+    LogLimiter* logs_;
+    RateBudget messages_;
+    TimerQueue::Duration opened_{0};
+    bool loggedIn_ = false;
 };
 
 } // namespace velmora::server

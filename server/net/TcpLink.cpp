@@ -2,6 +2,7 @@
 
 #include "server/core/ServerLimits.h"
 
+#include <asio/post.hpp>
 #include <asio/write.hpp>
 
 namespace velmora::server {
@@ -9,8 +10,9 @@ namespace velmora::server {
 static_assert(limits::kReadChunkBytes == 8192, "the read buffer is one read chunk");
 
 TcpLink::TcpLink(asio::ip::tcp::socket socket, asio::io_context& io, TimerQueue& timers, MessageHandler& handler,
-                 Handshake handshake, std::string name)
-    : ClientLink(io, timers, handler, handshake, std::move(name)), socket_(std::move(socket))
+                 Handshake handshake, std::string name, Limits limits, LogLimiter* logs, std::size_t sendLimit)
+    : ClientLink(io, timers, handler, handshake, std::move(name), limits, logs), io_(io), socket_(std::move(socket)),
+      sendLimit_(sendLimit)
 {
     std::error_code ec;
     const asio::ip::tcp::endpoint peer = socket_.remote_endpoint(ec);
@@ -25,6 +27,9 @@ TcpLink::TcpLink(asio::ip::tcp::socket socket, asio::io_context& io, TimerQueue&
         setRemote(a.to_string(), v4);
     }
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+    // A fixed kernel send buffer: the kernel would otherwise grow it to megabytes for a peer that reads nothing,
+    // memory that no queue limit of ours sees.
+    socket_.set_option(asio::socket_base::send_buffer_size(static_cast<int>(limits::kSocketSendBufferBytes)), ec);
 }
 
 TcpLink::~TcpLink() = default;
@@ -51,43 +56,52 @@ void TcpLink::readMore()
     });
 }
 
-void TcpLink::writeBytes(std::vector<std::uint8_t> bytes)
+void TcpLink::writeMessage(const std::uint8_t* head, std::size_t headSize, const void* body, std::size_t size)
 {
-    queuedBytes_ += bytes.size();
-    queue_.push_back(std::move(bytes));
-    if (queuedBytes_ > limits::kMaxQueuedSendBytes) {
+    pending_.insert(pending_.end(), head, head + headSize);
+    if (size > 0) {
+        const auto* p = static_cast<const std::uint8_t*>(body);
+        pending_.insert(pending_.end(), p, p + size);
+    }
+    if (queuedBytes() > sendLimit_) {
         close("the client does not read what it is sent");
         return;
     }
-    if (!writing_) {
-        writeNext();
+    if (!inFlight_ && !flushPosted_) {
+        // Everything sent until this turn of the event loop ends goes out in the same write.
+        flushPosted_ = true;
+        asio::post(io_, [self = std::static_pointer_cast<TcpLink>(shared_from_this())] {
+            self->flushPosted_ = false;
+            self->flush();
+        });
     }
 }
 
-void TcpLink::writeNext()
+void TcpLink::flush()
 {
-    if (queue_.empty() || !isOpen()) {
-        writing_ = false;
+    if (inFlight_ || pending_.empty() || !isOpen()) {
         return;
     }
-    writing_ = true;
+    inFlight_ = true;
+    writing_.swap(pending_);
+    pending_.clear();
+    ++writes_;
     auto self = std::static_pointer_cast<TcpLink>(shared_from_this());
-    asio::async_write(socket_, asio::buffer(queue_.front()), [self](const std::error_code& ec, std::size_t) {
+    asio::async_write(socket_, asio::buffer(writing_), [self](const std::error_code& ec, std::size_t) {
+        self->inFlight_ = false;
+        self->writing_.clear();
+        if (self->writing_.capacity() > limits::kKeptSendBufferBytes) {
+            std::vector<std::uint8_t>().swap(self->writing_); // a burst's buffer is not kept for ever
+        }
         if (!self->isOpen()) {
-            // Closed meanwhile: the buffer was kept for this write; nothing more goes out.
-            self->writing_ = false;
-            self->queue_.clear();
-            self->queuedBytes_ = 0;
+            std::vector<std::uint8_t>().swap(self->pending_);
             return;
         }
-        self->queuedBytes_ -= self->queue_.front().size();
-        self->queue_.pop_front();
         if (ec) {
-            self->writing_ = false;
             self->close("connection lost while sending");
             return;
         }
-        self->writeNext();
+        self->flush();
     });
 }
 
@@ -96,9 +110,9 @@ void TcpLink::shutdownTransport()
     std::error_code ec;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     socket_.close(ec);
-    if (!writing_) {
-        queue_.clear(); // a write under way still reads its buffer; its handler empties the queue
-        queuedBytes_ = 0;
+    std::vector<std::uint8_t>().swap(pending_);
+    if (!inFlight_) {
+        std::vector<std::uint8_t>().swap(writing_); // a write under way still reads its buffer; its handler frees it
     }
 }
 

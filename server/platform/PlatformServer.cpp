@@ -71,7 +71,7 @@ PlatformServer::PlatformServer(ServerContext& context, int port)
     : context_(context), wantedPort_(port),
       service_(context.io, context.timers, *this, CheckRule::Platform,
                TcpService::Keys{context.config.handshakeKey, context.config.checkDivisor}, "platform",
-               context.nextSeed())
+               context.nextSeed(), context.serviceOptions(), &context.connections, &context.logs)
 {}
 
 PlatformServer::~PlatformServer()
@@ -234,6 +234,7 @@ void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, cons
         return;
     }
     s->user = account->id;
+    link.markLoggedIn();
 
     QM::MSG_GP_R_LoginResult result{};
     result.userId = account->id;

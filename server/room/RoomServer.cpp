@@ -61,7 +61,8 @@ RoomServer::RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, 
     : context_(context), kind_(kind), roomId_(roomId), settings_(std::move(settings)), wantedPort_(port),
       name_(kind == Kind::Private ? std::string("private room") : "room " + std::to_string(roomId)),
       service_(context.io, context.timers, *this, CheckRule::Room,
-               TcpService::Keys{context.config.handshakeKey, context.config.checkDivisor}, name_, context.nextSeed()),
+               TcpService::Keys{context.config.handshakeKey, context.config.checkDivisor}, name_, context.nextSeed(),
+               context.serviceOptions(), &context.connections, &context.logs),
       nextRobotId_(limits::kFirstRobotUserId + static_cast<std::int32_t>(roomId % 100) * 1000000)
 {
     const int desks = kind == Kind::Private ? context.config.privateDesks : settings_.desks;
@@ -563,6 +564,7 @@ void RoomServer::loginChecked(ClientLink& link, std::int32_t accountId, const Pa
     }
     u.link = link.shared_from_this();
     s.user = u.id;
+    link.markLoggedIn();
     context_.users.enterRoom(u.id, roomId_);
     if (back && u.seated()) {
         u.record.userState = desks_[u.desk()]->seatState(u.seat()); // no longer cut

@@ -36,7 +36,10 @@ public:
     using ClientLink::ClientLink;
 
 protected:
-    void writeBytes(std::vector<std::uint8_t> bytes) override { written += bytes.size(); }
+    void writeMessage(const std::uint8_t*, std::size_t headSize, const void*, std::size_t size) override
+    {
+        written += headSize + size;
+    }
     void shutdownTransport() override {}
 
 public:
@@ -47,8 +50,9 @@ struct World
 {
     World()
         : config(makeConfig()), timers(io, TimerQueue::Mode::Manual), store(config.passwordCost),
-          registry(config.privateDesks, 1),
-          passwords(io, 0, 64), context{io, timers, config, store, users, registry, passwords, std::mt19937_64(1)}
+          registry(config.privateDesks, 1), passwords(io, 0, 64),
+          logs(timers), context{io,       timers,    config, store,       users,
+                                registry, passwords, logs,   connections, std::mt19937_64(1)}
     {
         QM::QMLog::setMinimumLevel(QM::QMLog::Error); // refusals are expected here by the thousand
         std::string error;
@@ -76,6 +80,8 @@ struct World
     UserDirectory users;
     PrivateRoomRegistry registry;
     PasswordWorker passwords; // inline: the check's result comes from the io_context's queue
+    LogLimiter logs;
+    TcpService::ConnectionCount connections;
     ServerContext context;
     std::int32_t userId = 0;
     std::unique_ptr<RoomServer> room;

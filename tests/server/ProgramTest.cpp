@@ -16,6 +16,8 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -148,6 +150,113 @@ struct SignalCase
     const char* label;
     int signal;
 };
+
+// The child's CPU time so far (user and system), from /proc.
+std::chrono::milliseconds cpuTime(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')'); // the command name may hold spaces
+    std::istringstream rest(close == std::string::npos ? std::string() : text.substr(close + 2));
+    std::string field;
+    long long user = 0;
+    long long system = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) {
+            user = std::stoll(field);
+        } else if (i == 15) {
+            system = std::stoll(field);
+        }
+    }
+    return std::chrono::milliseconds((user + system) * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+int openFiles(pid_t pid)
+{
+    int n = 0;
+    if (DIR* d = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            n += e->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(d);
+    }
+    return n;
+}
+
+// Starts the program on free ports; the platform port, or 0.
+int startOnFreePorts(Child& c, const std::string& portsFile, std::string& output)
+{
+    std::remove(portsFile.c_str());
+    c = launch({"--port", "0", "--room-port", "0", "--private-port", "0", "--web-port", "0", "--db",
+                ":memory:", "--ports-file", portsFile});
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (text.empty() && std::chrono::steady_clock::now() < end) {
+        std::ifstream f(portsFile);
+        std::stringstream s;
+        s << f.rdbuf();
+        text = s.str();
+        pollfd p{c.output, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(c.output, buffer, sizeof buffer);
+            output.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        }
+    }
+    rapidjson::Document ports;
+    ports.Parse(text.c_str());
+    return ports.IsObject() && ports["platform"].IsInt() ? ports["platform"].GetInt() : 0;
+}
+
+// Connections waiting while the process has no file left for them: the accept loop pauses between attempts instead
+// of retrying at once (it spun at a whole core for as long as the descriptors ran out).
+TEST(VelmoraServerProgram, TheAcceptLoopBacksOffWhenTheFilesRunOut)
+{
+    Child c;
+    std::string output;
+    const int port = startOnFreePorts(c, ::testing::TempDir() + "/velmora-ports-files.json", output);
+    ASSERT_GT(port, 0) << output;
+    // Leave the server two files: connections beyond them wait in the backlog and every accept fails.
+    rlimit tight{static_cast<rlim_t>(openFiles(c.pid) + 2), 0};
+    rlimit old{};
+    ASSERT_EQ(::prlimit(c.pid, RLIMIT_NOFILE, nullptr, &old), 0);
+    tight.rlim_max = old.rlim_max;
+    ASSERT_EQ(::prlimit(c.pid, RLIMIT_NOFILE, &tight, nullptr), 0);
+    std::vector<int> sockets;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        sockets.push_back(fd);
+    }
+    // A second of the server's life with the connections waiting: a loop that retries at once would spend it all.
+    const auto drain = [&](std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{c.output, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(c.output, buffer, sizeof buffer);
+                output.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+            }
+        }
+    };
+    drain(std::chrono::milliseconds(200));
+    const std::chrono::milliseconds before = cpuTime(c.pid);
+    drain(std::chrono::milliseconds(1000));
+    const std::chrono::milliseconds spent = cpuTime(c.pid) - before;
+    EXPECT_LT(spent.count(), 300) << "CPU time of the server in one second of failed accepts";
+    EXPECT_NE(output.find("a connection cannot be accepted"), std::string::npos) << output;
+    for (const int fd : sockets) {
+        ::close(fd);
+    }
+    ::prlimit(c.pid, RLIMIT_NOFILE, &old, nullptr);
+    ::kill(c.pid, SIGTERM);
+    EXPECT_EQ(waitExit(c), 0);
+}
 
 class ProgramStop : public ::testing::TestWithParam<SignalCase>
 {};

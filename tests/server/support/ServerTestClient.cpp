@@ -13,6 +13,10 @@
 namespace velmora::server::test {
 
 ServerTestClient::ServerTestClient(int port, CheckRule rule, std::int64_t key, std::int64_t divisor)
+    : ServerTestClient(port, rule, key, divisor, Options{})
+{}
+
+ServerTestClient::ServerTestClient(int port, CheckRule rule, std::int64_t key, std::int64_t divisor, Options options)
     : rule_(rule), key_(key), divisor_(divisor)
 {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -21,6 +25,19 @@ ServerTestClient::ServerTestClient(int port, CheckRule rule, std::int64_t key, s
     }
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (options.receiveBuffer > 0) {
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &options.receiveBuffer, sizeof options.receiveBuffer);
+    }
+    if (options.source != nullptr) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, options.source, &local.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));

@@ -46,8 +46,19 @@ class ServerTestClient
 public:
     static constexpr std::chrono::milliseconds kTimeout{5000};
 
+    struct Options
+    {
+        // The local address the connection comes from (any of 127.0.0.0/8 reaches the server on loopback), so that
+        // a test can be several peers; null: the system's choice (127.0.0.1).
+        const char* source = nullptr;
+        // SO_RCVBUF before the connection, 0 = the system's: a small one makes a client that does not read fill
+        // the server's queue for it sooner.
+        int receiveBuffer = 0;
+    };
+
     // Connects to 127.0.0.1:port and reads the connect message (check() tells whether it came).
     ServerTestClient(int port, CheckRule rule, std::int64_t key, std::int64_t divisor);
+    ServerTestClient(int port, CheckRule rule, std::int64_t key, std::int64_t divisor, Options options);
     ~ServerTestClient();
     ServerTestClient(const ServerTestClient&) = delete;
     ServerTestClient& operator=(const ServerTestClient&) = delete;
