@@ -60,7 +60,8 @@ float clampSize(float size)
 // The bitmap of a glyph object (consumed), translated by a sub-pixel pen fraction, as coverage at `penX`, `baseline`.
 bool toCoverage(FT_Glyph glyph, FT_F26Dot6 penX, FT_F26Dot6 baseline, Coverage& out)
 {
-    FT_Vector origin{penX & 63, 0};
+    // The fractions of the pen position move the outline (y up in FreeType: a lower baseline is a negative move).
+    FT_Vector origin{penX & 63, -(baseline & 63)};
     if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) != 0) {
         FT_Done_Glyph(glyph);
         return false;
@@ -236,7 +237,8 @@ struct FreeTypeFonts::State
                    std::vector<Coverage>& fills, std::vector<Coverage>& outlines)
     {
         setSize(*r.face, size);
-        if (FT_Load_Glyph(r.face->face, r.index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0 ||
+        const FT_Int32 flags = FT_LOAD_NO_BITMAP | (style.hinting ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING);
+        if (FT_Load_Glyph(r.face->face, r.index, flags) != 0 ||
             r.face->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
             return;
         }
@@ -246,12 +248,15 @@ struct FreeTypeFonts::State
             // Emboldening grows the glyph upwards; bring it back down on the baseline.
             FT_Outline_Translate(&r.face->face->glyph->outline, 0, -strength / 2);
         }
+        if (style.embolden > 0.0f) {
+            FT_Outline_Embolden(&r.face->face->glyph->outline, to26(style.embolden));
+        }
         FT_Glyph glyph = nullptr;
         if (FT_Get_Glyph(r.face->face->glyph, &glyph) != 0) {
             return;
         }
         const FT_F26Dot6 x26 = to26(penX);
-        const FT_F26Dot6 base26 = static_cast<FT_F26Dot6>(std::lround(baseline)) * 64;
+        const FT_F26Dot6 base26 = to26(baseline);
         if (style.outline > 0.0f) {
             FT_Glyph grown = nullptr;
             if (FT_Glyph_Copy(glyph, &grown) == 0) {
@@ -343,11 +348,16 @@ std::optional<LineMasks> FreeTypeFonts::renderLine(const std::string& utf8, cons
         return std::nullopt;
     }
     std::vector<Coverage> fills, outlines;
+    // Hinted text sits on a whole pixel row, so its horizontal strokes stay sharp.
+    const float line = style.hinting ? std::round(baseline) : baseline;
+    const float extra = std::max(0.0f, style.embolden);
+    int drawn = 0;
     const float width = state_->walk(face, utf8, size, style.bold, [&](const Resolved& r, float pen) {
+        pen += style.offsetX + extra * static_cast<float>(drawn++);
         if (pen < static_cast<float>(kMaxLinePixels)) {
-            state_->drawGlyph(r, size, pen, baseline, style, fills, outlines);
+            state_->drawGlyph(r, size, pen, line + style.offsetY, style, fills, outlines);
         }
-    });
+    }) + extra * static_cast<float>(drawn);
     // The masks cover the line box and every drawn pixel around it.
     int minX = 0, minY = 0;
     int maxX = static_cast<int>(std::ceil(std::min(width, static_cast<float>(kMaxLinePixels))));

@@ -38,8 +38,12 @@ public:
 // How the glyphs of a line are drawn. Sizes are in the pixels of the drawing.
 struct GlyphStyle
 {
-    bool bold = false;    // thickened strokes (synthetic bold: each stroke about 1/24 of the size wider)
-    float outline = 0.0f; // > 0: also a mask of the glyphs grown by this many pixels (LineMasks::outline)
+    bool bold = false;     // thickened strokes (synthetic bold: each stroke about 1/24 of the size wider)
+    float outline = 0.0f;  // > 0: also a mask of the glyphs grown by this many pixels (LineMasks::outline)
+    float embolden = 0.0f; // strokes thickened by this many pixels (the asset tool's heavier lettering)
+    bool hinting = true;   // light (vertical) hinting for text on screen; off for large drawn lettering
+    float offsetX = 0.0f;  // a sub-pixel start: the glyphs are moved by this much (0–1) inside the line box
+    float offsetY = 0.0f;
 };
 
 // One drawn line: coverage masks of the same size (white, alpha = coverage). The line box (pen start at the left,

@@ -1,7 +1,7 @@
 // The build-step runner of the asset tools: jobs run their steps in a scratch folder, their products land under
 // the output root, failures are named, and a cache keyed by the recipe (and the programs' versions) is reused.
 
-#include "tools/CommandJobs.h"
+#include "tools/assetgen/CommandJobs.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/GlyphPainter.h"
-#include "tools/Raster.h"
+#include "tools/assetgen/GlyphPainter.h"
+#include "tools/assetgen/Raster.h"
 
 namespace quillmar {
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string>
 
-#include "tools/AtlasWriter.h"
-#include "tools/GlyphPainter.h"
+#include "tools/assetgen/AtlasWriter.h"
+#include "tools/assetgen/GlyphPainter.h"
 #include "tools/quillmar/ArtKit.h"
 #include "tools/quillmar/ContactSheet.h"
 #include "tools/quillmar/QuillmarArt.h"

@@ -2,7 +2,7 @@
 // current card.
 
 #include "games/quillmar/CardDefine.h"
-#include "tools/AtlasWriter.h"
+#include "tools/assetgen/AtlasWriter.h"
 #include "tools/quillmar/ArtKit.h"
 #include "tools/quillmar/Cards.h"
 #include "tools/quillmar/QuillmarArt.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/Raster.h"
+#include "tools/assetgen/Raster.h"
 
 namespace quillmar {
 

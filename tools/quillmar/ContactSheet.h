@@ -6,7 +6,7 @@
 //
 // Thread safety: pure function.
 
-#include "tools/Raster.h"
+#include "tools/assetgen/Raster.h"
 
 namespace quillmar {
 

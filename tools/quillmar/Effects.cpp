@@ -10,7 +10,7 @@
 #include <map>
 #include <numbers>
 
-#include "tools/AtlasWriter.h"
+#include "tools/assetgen/AtlasWriter.h"
 #include "tools/quillmar/ArtKit.h"
 #include "tools/quillmar/QuillmarArt.h"
 

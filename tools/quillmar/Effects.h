@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/Raster.h"
+#include "tools/assetgen/Raster.h"
 
 namespace quillmar {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/Raster.h"
+#include "tools/assetgen/Raster.h"
 
 namespace quillmar {
 

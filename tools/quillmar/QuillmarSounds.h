@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tools/CommandJobs.h"
+#include "tools/assetgen/CommandJobs.h"
 
 namespace quillmar {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/CommandJobs.h"
+#include "tools/assetgen/CommandJobs.h"
 #include "tools/quillmar/QuillmarSounds.h"
 
 namespace {

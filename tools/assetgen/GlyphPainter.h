@@ -1,15 +1,14 @@
 #pragma once
-// Text as coverage masks for the asset tools, drawn with FreeType from the installed CJK fonts: the brush-style Kai
-// font (fonts-lxgw-wenkai, else fonts-arphic-ukai) for card faces, titles and numbers, and WenQuanYi Micro Hei for
-// everything else. Glyphs are rendered unhinted from their outlines at sub-pixel positions, so the result depends only
-// on the font file and the sizes asked for.
+// Text as coverage masks for the asset tools, drawn by the engine's FreeType rasterizer (engine/FreeTypeFonts.h, the
+// same glyphs the client draws) from the installed CJK fonts: the brush-style Kai font (fonts-lxgw-wenkai, else
+// fonts-arphic-ukai) for card faces, titles and numbers, and WenQuanYi Micro Hei for everything else. Glyphs are
+// rendered unhinted at sub-pixel positions, so the result depends only on the font file and the sizes asked for.
 //
-// Thread safety: a GlyphPainter is used by one thread at a time.
+// Thread safety: a GlyphPainter may be used by several threads at once (the rasterizer serialises FreeType).
 
-#include <memory>
 #include <string>
 
-#include "tools/Raster.h"
+#include "tools/assetgen/Raster.h"
 
 namespace assetgen {
 
@@ -35,12 +34,13 @@ class GlyphPainter
 {
 public:
     explicit GlyphPainter(FontKind kind);
-    ~GlyphPainter();
     GlyphPainter(const GlyphPainter&) = delete;
     GlyphPainter& operator=(const GlyphPainter&) = delete;
 
     bool ok() const;
     const std::string& path() const { return path_; }
+    // A painter of any font file (a font among the resources, a test's font).
+    static GlyphPainter forFile(const std::string& path);
 
     // The ink bounds and advance of a UTF-8 text at `pixels` em size; `embolden` thickens strokes by that many pixels.
     TextBox measure(const std::string& utf8, float pixels, float embolden = 0) const;
@@ -52,10 +52,11 @@ public:
     // The em size at which the text's ink fits `maxWidth` × `maxHeight` (the larger that fits).
     float fit(const std::string& utf8, float maxWidth, float maxHeight, float embolden = 0) const;
 
+    GlyphPainter(GlyphPainter&&) = default;
+
 private:
-    struct Face;
+    GlyphPainter() = default;
     std::string path_;
-    std::unique_ptr<Face> face_;
 };
 
 } // namespace assetgen

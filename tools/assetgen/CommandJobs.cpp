@@ -1,4 +1,4 @@
-#include "tools/CommandJobs.h"
+#include "tools/assetgen/CommandJobs.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "tools/Raster.h"
+#include "tools/assetgen/Raster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,8 +95,17 @@ Mask shapeMask(const Shape& shape, int w, int h, int supersample)
 {
     Mask m(w, h);
     const int n = std::max(1, supersample);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+    // Only the pixels of the shape's box (grown by the smoothed edge) can be covered.
+    const Bounds b = shape.bounds();
+    auto lo = [](float v, int limit) {
+        return std::isfinite(v) ? std::clamp(static_cast<int>(std::floor(v)) - 1, 0, limit) : (v < 0 ? 0 : limit);
+    };
+    auto hi = [](float v, int limit) {
+        return std::isfinite(v) ? std::clamp(static_cast<int>(std::ceil(v)) + 1, 0, limit) : (v < 0 ? 0 : limit);
+    };
+    const int x0 = lo(b.x0, w), y0 = lo(b.y0, h), x1 = hi(b.x1, w), y1 = hi(b.y1, h);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
             float cover = 0;
             if (n == 1) {
                 cover = clamp01(0.5f - shape(x + 0.5f, y + 0.5f));
@@ -277,7 +286,7 @@ void Canvas::add(const Mask& mask, const Paint& paint, float opacity)
     }
 }
 
-void Canvas::draw(const Canvas& src, float x, float y, float opacity, float scale)
+void Canvas::draw(const Canvas& src, float x, float y, float opacity, float scale, Rgba tint)
 {
     if (src.width_ == 0 || scale <= 0) {
         return;
@@ -302,6 +311,11 @@ void Canvas::draw(const Canvas& src, float x, float y, float opacity, float scal
                         (sample(ix, iy + 1, ch) * (1 - fx) + sample(ix + 1, iy + 1, ch) * fx) * fy;
                 s[ch] *= opacity;
             }
+            // Premultiplied: the colour channels take the tint's colour and alpha, the alpha its alpha.
+            s[0] *= tint.r * tint.a;
+            s[1] *= tint.g * tint.a;
+            s[2] *= tint.b * tint.a;
+            s[3] *= tint.a;
             if (s[3] <= 0.0f) {
                 continue;
             }
@@ -344,6 +358,22 @@ void Canvas::grain(float amount, float cell, std::uint32_t seed)
             const float n =
                 0.6f * (hashNoise(x, y, seed) * 2 - 1) + 0.4f * valueNoise(x + 0.5f, y + 0.5f, cell, seed + 1);
             const float k = 1 + amount * n;
+            for (int ch = 0; ch < 3; ++ch) {
+                p[ch] = std::clamp(p[ch] * k, 0.0f, p[3]);
+            }
+        }
+    }
+}
+
+void Canvas::modulate(const std::function<float(float x, float y)>& factor)
+{
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            float* p = &px_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+            if (p[3] <= 0.0f) {
+                continue;
+            }
+            const float k = std::max(0.0f, factor(x + 0.5f, y + 0.5f));
             for (int ch = 0; ch < 3; ++ch) {
                 p[ch] = std::clamp(p[ch] * k, 0.0f, p[3]);
             }

@@ -1,8 +1,9 @@
 #pragma once
-// Float canvases for the asset tools: premultiplied RGBA pixels, coverage masks made from shapes (tools/Painter.h)
-// or glyphs (tools/GlyphPainter.h), and the operations a finished look needs — paints (solid, linear and radial
-// gradients), blurred soft shadows, outlines by dilation, value-noise grain, compositing of canvases. Pixel (0, 0) is
-// the top left; a pixel's centre is at (x + 0.5, y + 0.5).
+// Float canvases for the asset tools: premultiplied RGBA pixels, coverage masks made from shapes
+// (tools/assetgen/Shape.h) or glyphs (tools/assetgen/GlyphPainter.h), and the operations a finished look needs —
+// paints (solid, linear and radial gradients), blurred soft shadows, outlines by dilation, value-noise grain,
+// brightness modulation (wood, vignettes), compositing of canvases with a tint. Pixel (0, 0) is the top left; a
+// pixel's centre is at (x + 0.5, y + 0.5).
 //
 // Everything is computed in floats in a fixed order with our own hash noise (no library random numbers), so the same
 // calls give the same bytes on every machine.
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "engine/Image.h"
-#include "tools/Painter.h"
+#include "tools/assetgen/Shape.h"
 
 namespace assetgen {
 
@@ -27,6 +28,7 @@ struct Rgba
 Rgba rgba(engine::Color4B c, float alpha = 1.0f);
 Rgba rgbaHex(std::uint32_t rgb, float alpha = 1.0f); // 0xRRGGBB
 Rgba mix(Rgba a, Rgba b, float t);
+constexpr Rgba kOpaqueWhite{1, 1, 1, 1};
 
 // The colour at a pixel centre.
 using Paint = std::function<Rgba(float x, float y)>;
@@ -87,12 +89,15 @@ public:
     }
     // Adds light: colour × coverage added to the pixels (a glow); alpha grows as for source over.
     void add(const Mask& mask, const Paint& paint, float opacity = 1.0f);
-    // Source over of another canvas with its top left at (x, y) (bilinear at fractional positions), scaled by `scale`.
-    void draw(const Canvas& src, float x, float y, float opacity = 1.0f, float scale = 1.0f);
+    // Source over of another canvas with its top left at (x, y) (bilinear at fractional positions), scaled by `scale`,
+    // its colour multiplied by `tint` (a tinted blit).
+    void draw(const Canvas& src, float x, float y, float opacity = 1.0f, float scale = 1.0f, Rgba tint = kOpaqueWhite);
     // A soft shadow of a mask: blurred, shifted, in `colour`, drawn below what is there (destination over).
     void shadowUnder(const Mask& mask, float dx, float dy, float blur, Rgba colour);
     // Multiplies the colour channels by (1 + amount × noise) where the canvas has paint: grain of paper or felt.
     void grain(float amount, float cell, std::uint32_t seed);
+    // Multiplies the colour channels by factor(x, y) at each pixel centre (alpha unchanged): wood fibres, vignettes.
+    void modulate(const std::function<float(float x, float y)>& factor);
     // Keeps the pixels inside the mask only (alpha × coverage).
     void clip(const Mask& mask);
     // Coverage of the canvas's alpha.

@@ -1,4 +1,4 @@
-#include "tools/AtlasWriter.h"
+#include "tools/assetgen/AtlasWriter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,112 @@
+#include "tools/assetgen/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "tools/assetgen/CommandJobs.h"
+
+namespace {
+
+using namespace assetgen;
+
+class CatalogueTest : public ::testing::Test
+{
+protected:
+    CatalogueTest()
+        : root(std::filesystem::path(::testing::TempDir()) / ("velmora_assetgen_" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(root);
+    }
+    ~CatalogueTest() override { std::filesystem::remove_all(root); }
+
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(root / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path root;
+};
+
+TEST_F(CatalogueTest, RunsEveryJobOnItsThreadsAndReportsWhatItWrote)
+{
+    Catalogue c;
+    std::atomic<int> calls{0};
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "pics/p" + std::to_string(i) + ".png";
+        c.picture(name, [&calls, i] {
+            ++calls;
+            return engine::Image(4 + i, 4, {10, 20, 30, 255});
+        });
+    }
+    c.text("data/a.json", [] { return std::string("{}\n"); });
+    const auto report = c.run(root, {3, "", true});
+    EXPECT_EQ(calls.load(), 12);
+    EXPECT_EQ(report.jobs, 13);
+    EXPECT_EQ(report.failed, 0);
+    EXPECT_EQ(report.files, 13u);
+    EXPECT_GT(report.bytes, 13u * 40);
+    EXPECT_EQ(read("data/a.json"), "{}\n");
+    auto bytes = read("pics/p11.png");
+    auto back = engine::Image::decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 15);
+
+    // --only runs the jobs under a prefix.
+    calls = 0;
+    EXPECT_EQ(c.run(root, {2, "pics/p1", true}).jobs, 3); // p1, p10, p11
+    EXPECT_EQ(calls.load(), 3);
+}
+
+TEST_F(CatalogueTest, AFailingJobIsReportedAndTheOthersStillRun)
+{
+    Catalogue c;
+    c.add("broken", [](Output& out) {
+        out.fail("no paint left");
+        return false;
+    });
+    c.add("silent", [](Output&) { return true; }); // writes nothing: a fault, not a success
+    c.picture("empty.png", [] { return engine::Image(); });
+    c.text("good.txt", [] { return std::string("ok"); });
+    testing::internal::CaptureStderr();
+    const auto report = c.run(root, {2, "", true});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.failed, 3);
+    EXPECT_EQ(report.files, 1u);
+    EXPECT_NE(log.find("broken: no paint left"), std::string::npos) << log;
+    EXPECT_NE(log.find("silent: wrote nothing"), std::string::npos) << log;
+    EXPECT_NE(log.find("empty.png: cannot write"), std::string::npos) << log;
+    EXPECT_EQ(read("good.txt"), "ok");
+}
+
+TEST_F(CatalogueTest, OutsideProgramsAreRunOnceAndThenTakenFromTheCacheByRecipe)
+{
+    const std::filesystem::path cache = root / "cache";
+    auto job = [](const std::string& word) {
+        return FileJob{"sounds/word.txt", {{"sh", "-c", "printf " + word + " > \"$0\"/out.txt", "{dir}"}}, "out.txt"};
+    };
+    const JobOptions options{root / "out", cache, 2};
+    auto first = runJobs({job("beep")}, options);
+    EXPECT_EQ(first.made, 1);
+    EXPECT_TRUE(first.failed.empty());
+    EXPECT_EQ(read("out/sounds/word.txt"), "beep");
+    std::filesystem::remove(root / "out/sounds/word.txt");
+    auto again = runJobs({job("beep")}, options);
+    EXPECT_EQ(again.made, 0);
+    EXPECT_EQ(again.fromCache, 1);
+    EXPECT_EQ(read("out/sounds/word.txt"), "beep");
+    // Another recipe is made again; a failing step names the file and the program, with its last words.
+    EXPECT_EQ(runJobs({job("boop")}, options).made, 1);
+    EXPECT_EQ(read("out/sounds/word.txt"), "boop");
+    const auto broken = runJobs({FileJob{"sounds/bad.mp3", {{"sh", "-c", "echo no voice >&2; exit 3"}}, "x"}}, options);
+    ASSERT_EQ(broken.failed.size(), 1u);
+    EXPECT_NE(broken.failed[0].find("sounds/bad.mp3: sh failed"), std::string::npos) << broken.failed[0];
+    EXPECT_NE(broken.failed[0].find("no voice"), std::string::npos) << broken.failed[0];
+    EXPECT_FALSE(std::filesystem::exists(root / "out/sounds/bad.mp3"));
+}
+
+} // namespace
