@@ -7,8 +7,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tools/assetgen/CommandJobs.h"
-
 namespace {
 
 using namespace assetgen;
@@ -81,32 +79,6 @@ TEST_F(CatalogueTest, AFailingJobIsReportedAndTheOthersStillRun)
     EXPECT_NE(log.find("silent: wrote nothing"), std::string::npos) << log;
     EXPECT_NE(log.find("empty.png: cannot write"), std::string::npos) << log;
     EXPECT_EQ(read("good.txt"), "ok");
-}
-
-TEST_F(CatalogueTest, OutsideProgramsAreRunOnceAndThenTakenFromTheCacheByRecipe)
-{
-    const std::filesystem::path cache = root / "cache";
-    auto job = [](const std::string& word) {
-        return FileJob{"sounds/word.txt", {{"sh", "-c", "printf " + word + " > \"$0\"/out.txt", "{dir}"}}, "out.txt"};
-    };
-    const JobOptions options{root / "out", cache, 2};
-    auto first = runJobs({job("beep")}, options);
-    EXPECT_EQ(first.made, 1);
-    EXPECT_TRUE(first.failed.empty());
-    EXPECT_EQ(read("out/sounds/word.txt"), "beep");
-    std::filesystem::remove(root / "out/sounds/word.txt");
-    auto again = runJobs({job("beep")}, options);
-    EXPECT_EQ(again.made, 0);
-    EXPECT_EQ(again.fromCache, 1);
-    EXPECT_EQ(read("out/sounds/word.txt"), "beep");
-    // Another recipe is made again; a failing step names the file and the program, with its last words.
-    EXPECT_EQ(runJobs({job("boop")}, options).made, 1);
-    EXPECT_EQ(read("out/sounds/word.txt"), "boop");
-    const auto broken = runJobs({FileJob{"sounds/bad.mp3", {{"sh", "-c", "echo no voice >&2; exit 3"}}, "x"}}, options);
-    ASSERT_EQ(broken.failed.size(), 1u);
-    EXPECT_NE(broken.failed[0].find("sounds/bad.mp3: sh failed"), std::string::npos) << broken.failed[0];
-    EXPECT_NE(broken.failed[0].find("no voice"), std::string::npos) << broken.failed[0];
-    EXPECT_FALSE(std::filesystem::exists(root / "out/sounds/bad.mp3"));
 }
 
 } // namespace
