@@ -432,6 +432,8 @@ void drawTexturedQuad(const Target& t, const Clip* clip, const DrawCommand& cmd,
                           1.0f / static_cast<float>(1 << second));
     const Stepper st1(q, cmd.source, 1.0f / static_cast<float>(1 << second));
     const Factors f = factorsOf(cmd.color);
+    // An opaque picture as it is: its rows are the pixels.
+    const bool plainCopy = levels->opaque && f.identity() && cmd.blend == BlendMode::Normal;
     const std::int32_t sx0 = static_cast<std::int32_t>(std::lround(st0.dxx * kOne));
     const std::int32_t sy0 = static_cast<std::int32_t>(std::lround(st0.dxy * kOne));
     const std::int32_t sx1 = static_cast<std::int32_t>(std::lround(st1.dxx * kOne));
@@ -460,6 +462,10 @@ void drawTexturedQuad(const Target& t, const Clip* clip, const DrawCommand& cmd,
             const int iy = std::clamp(fy >> kFix, l0.lo[1] >> kFix, l0.hiIndex[1]);
             const std::uint8_t* src = l0.px + (static_cast<std::size_t>(iy) * l0.width + ix) * 4;
             const int n = std::min(x1 - x0, l0.hiIndex[0] - ix + 1);
+            if (plainCopy && mask == nullptr) {
+                std::memcpy(d, src, static_cast<std::size_t>(std::max(0, n)) * 4);
+                continue;
+            }
             for (int i = 0; i < n; ++i, d += 4, src += 4) {
                 const unsigned m = mask != nullptr ? mask[x0 + i - maskX0] : 255u;
                 if (m != 0) {

@@ -115,6 +115,13 @@ const Texture::Levels* Texture::levels() const
             made.levels.push_back(halved(made.levels.back()));
         }
     }
+    made.opaque = true;
+    for (std::size_t i = 3; i < img->rgba.size(); i += 4) {
+        if (img->rgba[i] != 255) {
+            made.opaque = false;
+            break;
+        }
+    }
     levels_ = std::move(made);
     return &*levels_;
 }

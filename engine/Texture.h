@@ -56,6 +56,8 @@ public:
     {
         // Premultiplied RGBA; levels[0] is width × height (padded to powers of two when mipmapped).
         std::vector<Image> levels;
+        // Every pixel has alpha 255: drawn unblended, as a plain copy, where nothing else makes it see-through.
+        bool opaque = false;
     };
     // The premultiplied levels of the pixels; none when the pixels are unknown.
     const Levels* levels() const;

@@ -188,7 +188,7 @@ bool glWindow(const char* name, const SceneMaker& make, const Options& options)
     app.director().setBackend(std::move(backend));
     app.director().runWithScene(make());
     app.runFrames(3);
-    Series frame, cpu, submit, swap;
+    Series frame, cpu, submit, driver, swap;
     for (int i = 0; i < options.frames; ++i) {
         engine::Node::markSceneChanged();
         const auto t0 = Clock::now();
@@ -196,16 +196,19 @@ bool glWindow(const char* name, const SceneMaker& make, const Options& options)
         const double total = msSince(t0);
         const auto& times = window->frameTimes();
         frame.ms.push_back(total);
-        cpu.ms.push_back(total - times.presentMs);
-        submit.ms.push_back(times.drawMs);
+        const double inDriver = window->glRenderer()->lastDriverMs();
+        cpu.ms.push_back(total - times.presentMs - inDriver);
+        submit.ms.push_back(times.drawMs - inDriver);
+        driver.ms.push_back(inDriver);
         swap.ms.push_back(times.presentMs);
     }
     std::printf("%s, GL window (%s, %zu draw calls, %d x %d):\n", name, window->glRenderer()->description().c_str(),
                 window->glRenderer()->lastDrawCalls(), window->drawableWidth(), window->drawableHeight());
     row("frame (update + draw list + GL + swap)", frame);
     row("our CPU: update + draw list + submission", cpu);
-    row("  of which the GL submission", submit);
-    row("swap (the driver finishing the frame)", swap);
+    row("  of which batching and GL state (ours)", submit);
+    row("driver: buffer uploads and draw calls", driver);
+    row("driver: swap (rasterising, presenting)", swap);
     if (!options.shots.empty()) {
         const std::string path = options.shots + "/" + name + "-gl.png";
         app.director().saveScreenshot(path);
@@ -258,7 +261,9 @@ int main(int argc, char** argv)
 #ifdef VELMORA_BENCH_SDL
     if (options.gl) {
         std::printf("\n");
-        if (glWindow("table", bench::makeTableLikeScene, options)) {
+        // The floor: an empty frame (clear and swap), what the driver costs before anything is drawn.
+        if (glWindow("empty frame (floor)", [] { return engine::Scene::create(); }, options)) {
+            glWindow("table", bench::makeTableLikeScene, options);
             glWindow("gallery", makeGallery, options);
         }
     }

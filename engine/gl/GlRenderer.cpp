@@ -1,6 +1,7 @@
 #include "engine/gl/GlRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -60,15 +61,16 @@ void main()
 
 constexpr const char* kFragmentShader = R"(
 uniform sampler2D u_texture;
-uniform float u_alphaTest;
 varying vec2 v_uv;
 varying vec4 v_color;
 void main()
 {
     vec4 c = texture2D(u_texture, v_uv) * v_color;
-    if (c.a < u_alphaTest) {
+#ifdef ALPHA_TEST
+    if (c.a < 0.5) {
         discard;
     }
+#endif
     gl_FragColor = c;
 }
 )";
@@ -157,6 +159,39 @@ std::vector<std::uint8_t> uploadOrder(const Image& image)
     return out;
 }
 
+GLuint link(gl::Functions& gl, const std::string& vertex, const std::string& fragment, std::string* error)
+{
+    const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex, error);
+    const GLuint fs = vs != 0 ? compile(gl, GL_FRAGMENT_SHADER, fragment, error) : 0;
+    if (vs == 0 || fs == 0) {
+        if (vs != 0) {
+            gl.glDeleteShader(vs);
+        }
+        return 0;
+    }
+    const GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, vs);
+    gl.glAttachShader(program, fs);
+    gl.glBindAttribLocation(program, 0, "a_position");
+    gl.glBindAttribLocation(program, 1, "a_uv");
+    gl.glBindAttribLocation(program, 2, "a_color");
+    gl.glLinkProgram(program);
+    gl.glDeleteShader(vs);
+    gl.glDeleteShader(fs);
+    GLint linked = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        char log[512] = {};
+        gl.glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        if (error != nullptr) {
+            *error = std::string("shaders do not link: ") + log;
+        }
+        gl.glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 } // namespace
 
 std::unique_ptr<GlRenderer> GlRenderer::create(ProcLoader loader, std::string* error)
@@ -192,8 +227,10 @@ GlRenderer::~GlRenderer()
     if (ibo_ != 0) {
         gl_->glDeleteBuffers(1, &ibo_);
     }
-    if (program_ != 0) {
-        gl_->glDeleteProgram(program_);
+    for (GLuint program : programs_) {
+        if (program != 0) {
+            gl_->glDeleteProgram(program);
+        }
     }
 }
 
@@ -209,37 +246,19 @@ bool GlRenderer::init(std::string* error)
     const std::string header = es ? "#version 100\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\n"
                                     "precision mediump float;\n#endif\n"
                                   : "#version 120\n";
-    const GLuint vs = compile(gl, GL_VERTEX_SHADER, header + kVertexShader, error);
-    const GLuint fs = vs != 0 ? compile(gl, GL_FRAGMENT_SHADER, header + kFragmentShader, error) : 0;
-    if (vs == 0 || fs == 0) {
-        if (vs != 0) {
-            gl.glDeleteShader(vs);
+    // Two programs: the one everything draws with, and one that discards pixels of less than half alpha, for
+    // writing a picture clip into the stencil (a shader that may discard is slower for every pixel it draws).
+    for (int alphaTest = 0; alphaTest < 2; ++alphaTest) {
+        const std::string defines = alphaTest != 0 ? "#define ALPHA_TEST\n" : "";
+        const GLuint program = link(gl, header + kVertexShader, header + defines + kFragmentShader, error);
+        if (program == 0) {
+            return false;
         }
-        return false;
+        programs_[alphaTest] = program;
+        uScale_[alphaTest] = gl.glGetUniformLocation(program, "u_scale");
+        gl.glUseProgram(program);
+        gl.glUniform1i(gl.glGetUniformLocation(program, "u_texture"), 0);
     }
-    program_ = gl.glCreateProgram();
-    gl.glAttachShader(program_, vs);
-    gl.glAttachShader(program_, fs);
-    gl.glBindAttribLocation(program_, 0, "a_position");
-    gl.glBindAttribLocation(program_, 1, "a_uv");
-    gl.glBindAttribLocation(program_, 2, "a_color");
-    gl.glLinkProgram(program_);
-    gl.glDeleteShader(vs);
-    gl.glDeleteShader(fs);
-    GLint linked = 0;
-    gl.glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-        char log[512] = {};
-        gl.glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        if (error != nullptr) {
-            *error = std::string("shaders do not link: ") + log;
-        }
-        return false;
-    }
-    uScale_ = gl.glGetUniformLocation(program_, "u_scale");
-    uAlphaTest_ = gl.glGetUniformLocation(program_, "u_alphaTest");
-    gl.glUseProgram(program_);
-    gl.glUniform1i(gl.glGetUniformLocation(program_, "u_texture"), 0);
     gl.glGenBuffers(1, &vbo_);
     gl.glGenBuffers(1, &ibo_);
     gl.glGenTextures(1, &white_);
@@ -281,6 +300,7 @@ const GlRenderer::GpuTexture* GlRenderer::textureFor(const Ptr<Texture>& texture
     entry.revision = texture->revision();
     entry.width = levels->levels[0].width;
     entry.height = levels->levels[0].height;
+    entry.opaque = levels->opaque;
     gl.glBindTexture(GL_TEXTURE_2D, entry.id);
     // The levels are premultiplied already, rows from the top: texture row 0 is the picture's top row, and texture
     // coordinates count v downwards to match.
@@ -315,7 +335,7 @@ void GlRenderer::sweepTextures()
 void GlRenderer::use(const Batch& batch)
 {
     if (batchSet_ && batch.texture == batch_.texture && batch.blend == batch_.blend &&
-        batch.alphaTest == batch_.alphaTest) {
+        batch.alphaTest == batch_.alphaTest && batch.opaque == batch_.opaque) {
         return;
     }
     flush();
@@ -326,8 +346,16 @@ void GlRenderer::use(const Batch& batch)
     if (!batchSet_ || batch.blend != batch_.blend) {
         gl.glBlendFunc(GL_ONE, batch.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
     }
+    if (!batchSet_ || batch.opaque != batch_.opaque) {
+        // Unblended, the driver writes the pixels without reading them: a full-screen background costs far less.
+        if (batch.opaque) {
+            gl.glDisable(GL_BLEND);
+        } else {
+            gl.glEnable(GL_BLEND);
+        }
+    }
     if (!batchSet_ || batch.alphaTest != batch_.alphaTest) {
-        gl.glUniform1f(uAlphaTest_, batch.alphaTest ? 0.5f : -1.0f);
+        gl.glUseProgram(programs_[batch.alphaTest ? 1 : 0]);
     }
     batch_ = batch;
     batchSet_ = true;
@@ -339,11 +367,13 @@ void GlRenderer::flush()
         return;
     }
     gl::Functions& gl = *gl_;
+    const auto start = std::chrono::steady_clock::now();
     gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                     GL_STREAM_DRAW);
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint16_t)),
                     indices_.data(), GL_STREAM_DRAW);
     gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+    driverMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ++drawCalls_;
     vertices_.clear();
     indices_.clear();
@@ -434,14 +464,17 @@ void GlRenderer::draw(const DrawList& list, int width, int height, float scale)
 {
     gl::Functions& gl = *gl_;
     drawCalls_ = 0;
+    driverMs_ = 0;
     clipDepth_ = 0;
     clipBounds_.clear();
     batchSet_ = false;
     vertices_.clear();
     indices_.clear();
     gl.glViewport(0, 0, width, height);
-    gl.glUseProgram(program_);
-    gl.glUniform2f(uScale_, 2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height));
+    for (int i = 0; i < 2; ++i) {
+        gl.glUseProgram(programs_[i]);
+        gl.glUniform2f(uScale_[i], 2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height));
+    }
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -483,12 +516,13 @@ void GlRenderer::draw(const DrawList& list, int width, int height, float scale)
             if (texture == nullptr) {
                 break;
             }
-            use({texture->id, cmd.blend, false});
+            use({texture->id, cmd.blend, false,
+                 texture->opaque && cmd.color.a == 255 && cmd.blend == BlendMode::Normal});
             addQuad(cmd, texture, scale, height);
             break;
         }
         case DrawCommand::Kind::SolidQuad:
-            use({white_, cmd.blend, false});
+            use({white_, cmd.blend, false, cmd.color.a == 255 && cmd.blend == BlendMode::Normal});
             addQuad(cmd, nullptr, scale, height);
             break;
         case DrawCommand::Kind::SolidPolygon:

@@ -64,6 +64,9 @@ public:
     const std::string& description() const { return description_; }
     // GL draw calls of the last frame (batches) and textures held now; for tests and the benchmark.
     std::size_t lastDrawCalls() const { return drawCalls_; }
+    // Milliseconds of the last frame spent inside the driver's buffer uploads and draw calls (with a software GL
+    // the driver transforms the vertices there, on this thread): the rest of a frame's drawing is our own work.
+    double lastDriverMs() const { return driverMs_; }
     std::size_t textureCount() const { return textures_.size(); }
 
 private:
@@ -79,12 +82,14 @@ private:
         unsigned id = 0;
         int width = 0; // of level 0
         int height = 0;
+        bool opaque = false;
     };
     struct Batch
     {
         unsigned texture = 0;
         BlendMode blend = BlendMode::Normal;
         bool alphaTest = false;
+        bool opaque = false; // blending off: an opaque picture or colour overwrites what is below
     };
 
     explicit GlRenderer(std::unique_ptr<gl::Functions> functions);
@@ -102,9 +107,8 @@ private:
 
     std::unique_ptr<gl::Functions> gl_;
     std::string description_;
-    unsigned program_ = 0;
-    int uScale_ = -1;
-    int uAlphaTest_ = -1;
+    unsigned programs_[2] = {0, 0}; // plain, alpha test
+    int uScale_[2] = {-1, -1};
     unsigned vbo_ = 0;
     unsigned ibo_ = 0;
     unsigned white_ = 0;
@@ -114,6 +118,7 @@ private:
     Batch batch_;
     bool batchSet_ = false;
     std::size_t drawCalls_ = 0;
+    double driverMs_ = 0;
     int clipDepth_ = 0;
     std::vector<std::vector<Vec2>> clipBounds_; // each open clip's bounding quad, to undo it
 };
