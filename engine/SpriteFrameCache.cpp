@@ -42,6 +42,10 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& atlasFile)
         QM::QMLog::logWarning("engine: atlas \"%s\": picture \"%s\" missing", atlasFile.c_str(), textureName.c_str());
         return false;
     }
+    // Atlases of pictures drawn smaller than they are (the small cards) ask for mipmaps.
+    if (doc.HasMember("mipmaps") && doc["mipmaps"].IsBool() && doc["mipmaps"].GetBool()) {
+        texture->setMipmapped(true);
+    }
     auto& names = byFile_[atlasFile];
     for (auto it = doc["frames"].MemberBegin(); it != doc["frames"].MemberEnd(); ++it) {
         const auto& r = it->value;

@@ -233,8 +233,22 @@ TEST_F(DrawingTest, AtlasFramesAreCutFromTheirPictureAndFramesOutsideItAreRefuse
     EXPECT_EQ(card->getTextureRect(), Rect(32, 0, 32, 32));
     EXPECT_EQ(card->getContentSize(), Size(32, 32));
     EXPECT_FALSE(cache->hasSpriteFrame("bad.png"));
+    EXPECT_FALSE(card->getTexture()->isMipmapped());
     cache->removeSpriteFramesFromFile("cards/PinCard.plist");
     EXPECT_FALSE(cache->hasSpriteFrame("mid0x01.png"));
+}
+
+TEST_F(DrawingTest, AnAtlasCanAskForMipmaps)
+{
+    files.picture("cards/Small.png", 64, 32, kRed);
+    files.write("cards/Small.plist", R"({"format":"velmora-atlas","version":1,"texture":"Small.png","mipmaps":true,
+                    "frames":{"a.png":[0,0,32,32]}})");
+    ASSERT_TRUE(app.director().getSpriteFrameCache()->addSpriteFramesWithFile("cards/Small.plist"));
+    auto card = Sprite::createWithSpriteFrameName("a.png");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->getTexture()->isMipmapped());
+    ASSERT_NE(card->getTexture()->levels(), nullptr);
+    EXPECT_EQ(card->getTexture()->levels()->levels.size(), 7u); // 64 × 32 down to 1 × 1
 }
 
 TEST_F(DrawingTest, ReplacingACachedPictureChangesEverySpriteShowingIt)
