@@ -14,7 +14,7 @@
 namespace {
 
 using namespace engine;
-using velmora::test::scene::ProbeNode;
+using scenetest::ProbeNode;
 
 class DirectorTest : public ::testing::Test
 {

@@ -21,7 +21,7 @@
 namespace {
 
 using namespace engine;
-using velmora::test::scene::TempResources;
+using scenetest::TempResources;
 
 const Color4B kRed{255, 0, 0, 255};
 const Color4B kBlack{0, 0, 0, 255};

@@ -31,7 +31,7 @@ protected:
     }
 
     HeadlessApp app;
-    velmora::test::scene::TempResources files;
+    scenetest::TempResources files;
 };
 
 constexpr const char* kDialog = R"({

@@ -6,7 +6,7 @@
 
 #include "engine/Node.h"
 
-namespace velmora::test::scene {
+namespace scenetest {
 
 // A node that records its destruction and its lifecycle notifications.
 class ProbeNode : public engine::Node
@@ -60,7 +60,7 @@ private:
     std::vector<std::string>* log_ = nullptr;
 };
 
-} // namespace velmora::test::scene
+} // namespace scenetest
 
 #include <atomic>
 #include <filesystem>
@@ -72,7 +72,7 @@ private:
 #include "engine/FileUtils.h"
 #include "engine/Image.h"
 
-namespace velmora::test::scene {
+namespace scenetest {
 
 // A folder of resources made by a test, searched first while it lives.
 class TempResources
@@ -111,4 +111,4 @@ private:
     std::vector<std::string> saved_;
 };
 
-} // namespace velmora::test::scene
+} // namespace scenetest

@@ -64,7 +64,7 @@ protected:
     std::vector<Touch> events;
     int clicks = 0;
     HeadlessApp app;
-    velmora::test::scene::TempResources files;
+    scenetest::TempResources files;
     Ptr<Scene> scene;
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace velmora::test::room;
+using namespace roomtest;
 using QM::QMGameLogicBase;
 
 constexpr std::uint8_t kDesk = 5;

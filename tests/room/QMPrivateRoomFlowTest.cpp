@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace velmora::test::room;
+using namespace roomtest;
 using QM::QMPrivateRoomFlow;
 using velmora::test::LocalHttpServer;
 

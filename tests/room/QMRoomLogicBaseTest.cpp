@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace velmora::test::room;
+using namespace roomtest;
 using QM::QMRoomLogicBase;
 
 constexpr std::uint32_t kRoomId = 42;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace velmora::test::room;
+using namespace roomtest;
 using QM::QMRoomLogic;
 using velmora::test::ScriptedPeer;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace velmora::test {
+namespace velmora_test {
 
 class SettingsEnvironment : public ::testing::Test
 {
@@ -79,4 +79,4 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-} // namespace velmora::test
+} // namespace velmora_test

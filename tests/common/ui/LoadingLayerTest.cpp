@@ -9,7 +9,7 @@ namespace {
 
 using QM::LoadingLayer;
 
-class LoadingLayerTest : public velmora::test::ui::UiTest
+class LoadingLayerTest : public uitest::UiTest
 {};
 
 TEST_F(LoadingLayerTest, CreatingItTwiceKeepsOneOverlayAndChangesItsText)

@@ -15,7 +15,7 @@ namespace {
 
 using namespace QM;
 
-class UiBlocksTest : public velmora::test::ui::UiTest
+class UiBlocksTest : public uitest::UiTest
 {};
 
 TEST_F(UiBlocksTest, CircleStencilIsA360PointPolygonOfTheRadius)

@@ -11,8 +11,8 @@ namespace {
 
 using namespace Quillmar;
 
-using velmora::test::hand::Columns;
-using velmora::test::hand::Describe;
+using handtest::Columns;
+using handtest::Describe;
 
 HandCardData Make(const Columns& columns)
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace velmora::test::hand {
+namespace handtest {
 
 using Columns = std::vector<std::vector<std::uint8_t>>;
 
@@ -28,4 +28,4 @@ inline Columns Describe(const Quillmar::HandCardData& hand)
     return columns;
 }
 
-} // namespace velmora::test::hand
+} // namespace handtest

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace velmora::test::room;
+using namespace roomtest;
 using QM::DisRoomLayer;
 using QM::VoteDialogLayer;
 
