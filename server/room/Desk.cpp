@@ -26,6 +26,7 @@ Desk::~Desk()
 {
     for (Seat& s : seats_) {
         timers_.cancel(&s.timer);
+        timers_.cancel(&s.agreeTimer);
     }
     timers_.cancel(&fillTimer_);
     timers_.cancel(&voteTimer_);
@@ -129,6 +130,7 @@ void Desk::sit(RoomUser& user, std::uint8_t seat)
 {
     Seat& s = seats_[seat];
     timers_.cancel(&s.timer);
+    timers_.cancel(&s.agreeTimer);
     s = Seat{};
     s.user = user.id;
     user.record.deskNo = index_;
@@ -147,7 +149,41 @@ void Desk::sit(RoomUser& user, std::uint8_t seat)
         agree(seat);
         return;
     }
+    armAgreeTimer(seat);
     armRobotFill();
+}
+
+void Desk::armAgreeTimer(std::uint8_t seat)
+{
+    Seat& s = seats_[seat];
+    timers_.cancel(&s.agreeTimer);
+    const RoomUser* u = userOf(seat);
+    const ServerConfig& config = room_.context().config;
+    const TimerQueue::Duration wait = privateRoomId_ != 0 ? config.privateAgreeTimeout : config.agreeTimeout;
+    if (u == nullptr || u->robot || s.agreed || playing() || wait.count() <= 0) {
+        return;
+    }
+    s.agreeTimer = timers_.after(wait, [this, seat] {
+        seats_[seat].agreeTimer = 0;
+        onAgreeTimeout(seat);
+    });
+}
+
+void Desk::onAgreeTimeout(std::uint8_t seat)
+{
+    RoomUser* u = userOf(seat);
+    if (u == nullptr || seats_[seat].agreed || playing()) {
+        return;
+    }
+    if (privateRoomId_ != 0) {
+        // The other three cannot leave a private room that has begun: a seat that does not agree is agreed for.
+        QM::QMLog::logInfo("desk %u: seat %u did not agree in time; it counts as agreed", index_, seat);
+        agree(seat);
+        return;
+    }
+    // At an ordinary desk the seat is freed for someone who wants to play.
+    QM::QMLog::logInfo("desk %u: seat %u did not agree in time; it is stood up", index_, seat);
+    standUp(seat);
 }
 
 void Desk::standUp(std::uint8_t seat, bool quiet)
@@ -158,6 +194,7 @@ void Desk::standUp(std::uint8_t seat, bool quiet)
     }
     RoomUser* u = userOf(seat);
     timers_.cancel(&s.timer);
+    timers_.cancel(&s.agreeTimer);
     s = Seat{};
     if (PrivateRoom* room = privateRoom()) {
         room->members[seat] = 0;
@@ -181,9 +218,10 @@ void Desk::agree(std::uint8_t seat)
 {
     Seat& s = seats_[seat];
     RoomUser* u = userOf(seat);
-    if (u == nullptr || playing()) {
-        return;
+    if (u == nullptr || playing() || s.agreed) {
+        return; // agreeing again changes nothing, and is not announced again
     }
+    timers_.cancel(&s.agreeTimer);
     s.agreed = true;
     u->record.userState = QM::USER_STATE_ARGEE;
     room_.announceAgree(index_, seat);
@@ -194,15 +232,9 @@ void Desk::agree(std::uint8_t seat)
 void Desk::userAway(std::uint8_t seat)
 {
     timers_.cancel(&seats_[seat].timer);
-    if (voting_ && votes_[seat] < 0) {
-        votes_[seat] = 1; // an absent player's vote counts as agreed, as the client's own dialog would send
-        QM::MSG_GR_R_DismissVote v{1, seat};
-        sendToSeats(M::kMainGetRoom, M::kAssDismissVote, 0, {v.bAgree, v.bDeskStation});
-        checkVote();
-        if (privateRoomId_ == 0) {
-            return; // dissolved
-        }
-    }
+    timers_.cancel(&seats_[seat].agreeTimer);
+    // A vote running now does not count the absent player's vote until its countdown ends: dropping out on purpose
+    // must not pass a dissolve at once.
     if (playing()) {
         refreshTimers(-1);
     } else if (!seats_[seat].agreed) {
@@ -222,6 +254,8 @@ void Desk::userBack(std::uint8_t seat)
     room_.announceSit(*u);
     if (playing()) {
         refreshTimers(-1);
+    } else {
+        armAgreeTimer(seat);
     }
     armRobotFill();
 }
@@ -295,6 +329,7 @@ void Desk::robotsLeaveWhenAlone()
         }
         const std::int32_t id = u->id;
         timers_.cancel(&seats_[seat].timer);
+        timers_.cancel(&seats_[seat].agreeTimer);
         seats_[seat] = Seat{};
         u->record.deskNo = QM::kInvalidDeskNo;
         u->record.deskStation = QM::kInvalidDeskStation;
@@ -522,6 +557,7 @@ void Desk::endRound()
                 continue;
             }
             const std::int32_t id = u->id;
+            timers_.cancel(&seats_[seat].agreeTimer);
             seats_[seat] = Seat{};
             u->record.deskNo = QM::kInvalidDeskNo;
             u->record.deskStation = QM::kInvalidDeskStation;
@@ -533,6 +569,9 @@ void Desk::endRound()
     }
     robotsLeaveWhenAlone();
     autoAgree();
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
+        armAgreeTimer(seat);
+    }
     armRobotFill();
     maybeBegin();
 }
@@ -594,9 +633,11 @@ void Desk::chat(std::uint8_t seat, const std::uint8_t* record, std::size_t size)
     if (talk.iLength > sizeof talk.szMessage - 1) {
         talk.iLength = static_cast<std::uint16_t>(sizeof talk.szMessage - 1);
     }
-    std::vector<std::uint8_t> body(sizeof talk);
-    std::memcpy(body.data(), &talk, sizeof talk);
-    sendToSeats(M::kMainGameFrame, M::kAssNormalTalk, 0, body);
+    for (std::uint8_t other = 0; other < kSeats; ++other) {
+        if (const RoomUser* to = userOf(other)) {
+            room_.relayTo(*to, M::kMainGameFrame, M::kAssNormalTalk, &talk, sizeof talk);
+        }
+    }
 }
 
 void Desk::voice(std::uint8_t seat, std::string_view voiceId)
@@ -607,8 +648,12 @@ void Desk::voice(std::uint8_t seat, std::string_view voiceId)
     std::memcpy(v.szVoiceID, voiceId.data(), std::min(voiceId.size(), sizeof v.szVoiceID - 1));
     const auto bytes = Quillmar::RecordBytes(v);
     // The speaker has its recording; the others hear it.
-    sendToSeats(M::kMainGameNotify, Quillmar::ASS_GAME_VOICE, 0, std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                seat);
+    for (std::uint8_t other = 0; other < kSeats; ++other) {
+        const RoomUser* to = userOf(other);
+        if (other != seat && to != nullptr) {
+            room_.relayTo(*to, M::kMainGameNotify, Quillmar::ASS_GAME_VOICE, bytes.data(), bytes.size());
+        }
+    }
 }
 
 // =====================================================================================================================
@@ -672,7 +717,9 @@ void Desk::askDismiss(std::uint8_t seat, ClientLink& link)
     votes_[seat] = 1;
     sendToSeats(M::kMainGetRoom, M::kAssAskDismiss, seat, {});
     for (std::uint8_t other = 0; other < kSeats; ++other) {
-        if (other != seat && robotPlays(other)) {
+        const RoomUser* o = userOf(other);
+        // Robots agree at once; an absent player's vote counts only when the countdown ends.
+        if (other != seat && o != nullptr && o->robot) {
             votes_[other] = 1;
             sendToSeats(M::kMainGetRoom, M::kAssDismissVote, 0, {1, other});
         }
@@ -764,6 +811,7 @@ void Desk::release()
     // players stay in the room, standing, until they leave.
     for (Seat& s : seats_) {
         timers_.cancel(&s.timer);
+        timers_.cancel(&s.agreeTimer);
     }
     timers_.cancel(&fillTimer_);
     timers_.cancel(&voteTimer_);

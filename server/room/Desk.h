@@ -7,6 +7,11 @@
 //
 // A desk of the private-room server plays one private room: its rounds, the final tally, the dissolve vote.
 //
+// Between rounds a seated player has the agree time-out of the desk's kind: an ordinary desk stands it up, a private
+// room agrees for it (its other players cannot leave). Agreeing again changes nothing and is not announced. In a
+// dissolve vote robots agree at once; an absent player's vote counts only when the vote's countdown ends. Chat and
+// voice are relayed to the seats as relays (ClientLink::sendRelay): a seat that reads slowly loses them first.
+//
 // Round flow on the wire: all four agreed -> 103/4 (the desk in the handle code) -> the engine's events under 180
 // ... 67 round end -> 103/6 points of each seat (handle code 0) -> 103/5 -> (private room, last round) 121/7 tally.
 //
@@ -85,7 +90,8 @@ private:
     {
         std::int32_t user = 0; // 0 = free
         bool agreed = false;
-        TimerQueue::TimerId timer = 0; // the seat's time-out, or a robot's pending move
+        TimerQueue::TimerId timer = 0;      // the seat's time-out, or a robot's pending move
+        TimerQueue::TimerId agreeTimer = 0; // the time a seated player has to agree to the next round
         std::optional<game::Robot> brain;
     };
 
@@ -94,6 +100,10 @@ private:
     bool robotPlays(std::uint8_t seat) const;
 
     void armRobotFill();
+    // A seated player who has not agreed gets the agree time-out of the desk's kind (ordinary: stood up; private:
+    // agreed for).
+    void armAgreeTimer(std::uint8_t seat);
+    void onAgreeTimeout(std::uint8_t seat);
     // A private room with no player connected closes after the private idle time.
     void armAbandon();
     void fillWithRobots();

@@ -135,6 +135,14 @@ void RoomServer::sendTo(const RoomUser& u, std::uint32_t mainId, std::uint32_t a
     }
 }
 
+void RoomServer::relayTo(const RoomUser& u, std::uint32_t mainId, std::uint32_t assistantId, const void* body,
+                         std::size_t size)
+{
+    if (u.connected()) {
+        u.link->sendRelay(mainId, assistantId, 0, body, size);
+    }
+}
+
 void RoomServer::sendToAudience(std::uint8_t desk, std::uint32_t mainId, std::uint32_t assistantId,
                                 std::uint32_t handleCode, const void* body, std::size_t size)
 {
@@ -295,38 +303,40 @@ void RoomServer::removeUser(std::int32_t id)
 const RoomServer::Route* RoomServer::route(std::uint32_t mainId, std::uint32_t assistantId)
 {
     using N = Needs;
+    using B = Budget;
     // Every message of the room session, with the sizes of its record; a message that is not here is refused.
     static constexpr Route kRoutes[] = {
         {M::kMainLogin, M::kAssRoomLogin, sizeof(QM::MSG_GR_S_RoomLogon), sizeof(QM::MSG_GR_S_RoomLogon), N::NoLogin,
-         &RoomServer::onRoomLogin},
-        {M::kMainUserAction, M::kAssUserUp, 0, 0, N::Login, &RoomServer::onStandUp},
+         B::None, &RoomServer::onRoomLogin},
+        {M::kMainUserAction, M::kAssUserUp, 0, 0, N::Login, B::SeatMoves, &RoomServer::onStandUp},
         {M::kMainUserAction, M::kAssUserSit, sizeof(QM::MSG_GR_S_UserSit), sizeof(QM::MSG_GR_S_UserSit), N::Login,
-         &RoomServer::onSit},
-        {M::kMainUserAction, M::kAssJoinQueue, 0, 0, N::Login, &RoomServer::onQuickSit},
-        {M::kMainUserAction, M::kAssQuickSit, 0, 0, N::Login, &RoomServer::onQuickSit},
+         B::SeatMoves, &RoomServer::onSit},
+        {M::kMainUserAction, M::kAssJoinQueue, 0, 0, N::Login, B::SeatMoves, &RoomServer::onQuickSit},
+        {M::kMainUserAction, M::kAssQuickSit, 0, 0, N::Login, B::SeatMoves, &RoomServer::onQuickSit},
         {M::kMainGetRoom, M::kAssWeiXinGetRoom, sizeof(QM::MSG_GR_S_EnterOpenRoom), sizeof(QM::MSG_GR_S_EnterOpenRoom),
-         N::Login, &RoomServer::onEnterPrivateRoom},
-        {M::kMainGameFrame, M::kAssForceQuit, 0, 0, N::Login, &RoomServer::onForceQuit},
-        {M::kMainGetRoom, M::kAssAskDismiss, 0, 0, N::Seat, &RoomServer::onAskDismiss},
+         N::Login, B::SeatMoves, &RoomServer::onEnterPrivateRoom},
+        {M::kMainGameFrame, M::kAssForceQuit, 0, 0, N::Login, B::SeatMoves, &RoomServer::onForceQuit},
+        {M::kMainGetRoom, M::kAssAskDismiss, 0, 0, N::Seat, B::None, &RoomServer::onAskDismiss},
         {M::kMainGetRoom, M::kAssDismissVote, sizeof(QM::MSG_GR_S_DismissVote), sizeof(QM::MSG_GR_S_DismissVote),
-         N::Seat, &RoomServer::onDismissVote},
-        {M::kMainGameFrame, M::kAssGameInfo, QM::kGameInfoRequestBytes, QM::kGameInfoRequestBytes, N::Seat,
+         N::Seat, B::None, &RoomServer::onDismissVote},
+        {M::kMainGameFrame, M::kAssGameInfo, QM::kGameInfoRequestBytes, QM::kGameInfoRequestBytes, N::Seat, B::None,
          &RoomServer::onGameInfo},
         {M::kMainGameFrame, M::kAssNormalTalk, sizeof(QM::MSG_GR_RS_NormalTalk), sizeof(QM::MSG_GR_RS_NormalTalk),
-         N::Seat, &RoomServer::onChat},
-        {M::kMainGameNotify, M::kAssAgreeGame, 0, 0, N::Seat, &RoomServer::onAgree},
+         N::Seat, B::Chat, &RoomServer::onChat},
+        {M::kMainGameNotify, M::kAssAgreeGame, 0, 0, N::Seat, B::None, &RoomServer::onAgree},
         // One identifier text and its terminator.
-        {M::kMainGameNotify, Quillmar::ASS_GAME_VOICE, 2, limits::kVoiceIdBytes, N::Seat, &RoomServer::onVoice},
+        {M::kMainGameNotify, Quillmar::ASS_GAME_VOICE, 2, limits::kVoiceIdBytes, N::Seat, B::Voice,
+         &RoomServer::onVoice},
         {M::kMainGameNotify, Quillmar::ASS_HE_PAI, sizeof(Quillmar::CMD_C_HePaiChoice),
-         sizeof(Quillmar::CMD_C_HePaiChoice), N::Seat, &RoomServer::onMove},
+         sizeof(Quillmar::CMD_C_HePaiChoice), N::Seat, B::None, &RoomServer::onMove},
         {M::kMainGameNotify, Quillmar::ASS_FAN_PAI, sizeof(Quillmar::CMD_C_HePaiChoice),
-         sizeof(Quillmar::CMD_C_HePaiChoice), N::Seat, &RoomServer::onMove},
+         sizeof(Quillmar::CMD_C_HePaiChoice), N::Seat, B::None, &RoomServer::onMove},
         {M::kMainGameNotify, Quillmar::ASS_OUT_CARD, sizeof(Quillmar::CMD_C_OutCard), sizeof(Quillmar::CMD_C_OutCard),
-         N::Seat, &RoomServer::onMove},
+         N::Seat, B::None, &RoomServer::onMove},
         {M::kMainGameNotify, Quillmar::ASS_USER_OPERATE, sizeof(Quillmar::CMD_C_UserOperate),
-         sizeof(Quillmar::CMD_C_UserOperate), N::Seat, &RoomServer::onMove},
+         sizeof(Quillmar::CMD_C_UserOperate), N::Seat, B::None, &RoomServer::onMove},
         {M::kMainGameNotify, Quillmar::ASS_BAO_JING, sizeof(Quillmar::CMD_C_BaoJing), sizeof(Quillmar::CMD_C_BaoJing),
-         N::Seat, &RoomServer::onMove},
+         N::Seat, B::None, &RoomServer::onMove},
     };
     for (const Route& r : kRoutes) {
         if (r.mainId == mainId && r.assistantId == assistantId) {
@@ -342,6 +352,10 @@ void RoomServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& head, 
     Session& s = sessions_[link.id()];
     if (!s.link) {
         s.link = link.shared_from_this();
+        const ServerConfig& c = context_.config;
+        s.chat = RateBudget(c.chatPerMinute);
+        s.voice = RateBudget(c.voicePerMinute);
+        s.seatMoves = RateBudget(c.seatMovesPerMinute);
     }
     const Route* r = route(head.bMainID, head.bAssistantID);
     if (r == nullptr) {
@@ -371,6 +385,16 @@ void RoomServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& head, 
     }
     if (size < r->minSize || size > r->maxSize) {
         link.refuse("a room message of the wrong size");
+        return;
+    }
+    RateBudget* budget = r->budget == Budget::Chat        ? &s.chat
+                         : r->budget == Budget::Voice     ? &s.voice
+                         : r->budget == Budget::SeatMoves ? &s.seatMoves
+                                                          : nullptr;
+    if (budget != nullptr && !budget->take(context_.timers.now())) {
+        link.refuse(r->budget == Budget::Chat    ? "chat past its budget"
+                    : r->budget == Budget::Voice ? "voice past its budget"
+                                                 : "seat moves past their budget");
         return;
     }
     (this->*(r->handle))(Incoming{s, link, u, head, body, size});
@@ -621,7 +645,14 @@ void RoomServer::onSit(const Incoming& in)
     }
     if (u.seated()) {
         if (u.desk() == request.bDeskIndex && u.seat() == request.bDeskStation) {
-            announceSit(u); // already there: the answer again
+            // Already there: the answer again, to the user alone (a room-wide announcement for each repeat was a
+            // way to flood every other user of the room).
+            QM::tagMSG_GR_R_UserSit r{};
+            r.dwUserID = u.id;
+            r.bDeskIndex = u.desk();
+            r.bDeskStation = u.seat();
+            r.bUserState = u.state();
+            link.send(M::kMainUserAction, M::kAssUserSit, M::kHandleSitSuccess, &r, sizeof r);
             return;
         }
         if (desks_[u.desk()]->playing()) {

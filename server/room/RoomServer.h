@@ -16,6 +16,10 @@
 //   150/1 game info (1)              150/3 force quit (0)      150/4 chat (519)       180/1 agree (0)
 //   180/201 voice (2..256)           180/52, 53, 60, 63, 65 the card game's moves (their records' sizes)
 //
+// What reaches other users is budgeted per connection (settings chat_per_minute, voice_per_minute,
+// seat_moves_per_minute): past its budget a message is refused, which closes a flooding sender, never its victims.
+// A sit on the seat the user holds is answered to the user alone.
+//
 // The room login's password is checked on the PasswordWorker; the login is answered when the result is back (a
 // second login on the connection meanwhile is refused, a connection that closed gets nothing).
 //
@@ -24,6 +28,7 @@
 
 #include "platform/QMComRecords.h"
 #include "server/core/PasswordHash.h"
+#include "server/core/RateBudget.h"
 #include "server/core/ServerConfig.h"
 #include "server/core/ServerContext.h"
 #include "server/net/TcpService.h"
@@ -81,6 +86,9 @@ public:
                 const void* body, std::size_t size);
     // Sends to the users who follow a desk: everyone in an ordinary room, the desk's own users on the private-room
     // server.
+    // Relays another user's chat or voice: dropped for a user whose connection has much unsent (ClientLink).
+    void relayTo(const RoomUser& user, std::uint32_t mainId, std::uint32_t assistantId, const void* body,
+                 std::size_t size);
     void sendToAudience(std::uint8_t desk, std::uint32_t mainId, std::uint32_t assistantId, std::uint32_t handleCode,
                         const void* body, std::size_t size);
     void announceSit(const RoomUser& user);
@@ -101,6 +109,18 @@ private:
         std::shared_ptr<ClientLink> link;
         std::int32_t user = 0; // 0 until the room login
         bool checking = false; // the room login's password is being checked (PasswordWorker)
+        // What the connection may send per minute of each class that reaches other users.
+        RateBudget chat;
+        RateBudget voice;
+        RateBudget seatMoves;
+    };
+    // The budget a message counts against, besides the connection's own budget of messages.
+    enum class Budget
+    {
+        None,
+        Chat,      // relayed to the desk
+        Voice,     // relayed to the desk
+        SeatMoves, // announced to the room
     };
 
     // One message as its handler gets it: the sender's session and link, its user (null before the room login), the
@@ -130,6 +150,7 @@ private:
         std::size_t minSize;
         std::size_t maxSize;
         Needs needs;
+        Budget budget;
         void (RoomServer::*handle)(const Incoming&);
     };
     static const Route* route(std::uint32_t mainId, std::uint32_t assistantId);

@@ -1,6 +1,7 @@
 #include "server/room/PrivateRoomRegistry.h"
 
 #include "server/db/ServerStore.h"
+#include "server/room/RoomServer.h"
 #include "tests/server/support/TablePlayer.h"
 #include "tests/server/support/WebTestClient.h"
 
@@ -361,6 +362,143 @@ TEST_F(IdlePrivateRoomTest, ARoomThatNobodyEntersOrEveryoneLeftClosesAfterTheIdl
         server_->advance(std::chrono::milliseconds(1000)); // robots play on meanwhile
     }
     EXPECT_EQ(w.isUserInRoom(t.players[0].id).text("rs"), "0");
+}
+
+} // namespace
+} // namespace velmora::server::test
+
+namespace velmora::server::test {
+namespace {
+
+// A hostile member of a private room: a voice flood closes it and nobody else, and its leaving does not pass a
+// dissolve vote until the vote's countdown ends.
+class HostilePrivateRoomTest : public PrivateRoomTest
+{
+protected:
+    void configure(ServerConfig& c) override
+    {
+        PrivateRoomTest::configure(c);
+        c.dissolveTimeout = std::chrono::seconds(30);
+    }
+
+    static Bytes voiceBurst(const ServerTestClient& c, int count)
+    {
+        const Bytes id{'v', 'o', 'i', 'c', 'e', '-', '1', 0};
+        Bytes burst;
+        for (int i = 0; i < count; ++i) {
+            QM::tagNetMessageHead h;
+            h.uTotalSize = static_cast<std::uint32_t>(20 + id.size());
+            h.bMainID = 180;
+            h.bAssistantID = Q::ASS_GAME_VOICE;
+            h.bCheckCode = c.checkCode();
+            const std::size_t at = burst.size();
+            burst.resize(at + h.uTotalSize);
+            h.write(burst.data() + at);
+            std::copy(id.begin(), id.end(), burst.begin() + static_cast<std::ptrdiff_t>(at + 20));
+        }
+        return burst;
+    }
+};
+
+TEST_F(HostilePrivateRoomTest, AVoiceFloodClosesItsSenderAndItsLeavingPassesNoVoteBeforeTheCountdown)
+{
+    Table t = openTable("hostile", 2, 0);
+    std::vector<TablePlayer*> all = t.all();
+    ASSERT_TRUE(play(all, [&] { return find(*all[3], 103, 4) != nullptr; }));
+    const std::vector<TablePlayer*> others{all[1], all[2], all[3]};
+    std::vector<std::size_t> before;
+    for (TablePlayer* p : others) {
+        before.push_back(p->seen.size());
+    }
+    t.players[0].room->sendRaw(voiceBurst(*t.players[0].room, 60000));
+    ASSERT_TRUE(t.players[0].room->closedByServer()) << "the flood's sender is closed";
+
+    // The three others play the round on (a robot plays the sender's seat) and none of them was dropped.
+    ASSERT_TRUE(play(others, [&] {
+        return std::all_of(others.begin(), others.end(), [](TablePlayer* p) { return p->roundsEnded == 1; });
+    }));
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        int voices = 0;
+        for (std::size_t m = before[i]; m < others[i]->seen.size(); ++m) {
+            voices += others[i]->seen[m].is(180, Q::ASS_GAME_VOICE) ? 1 : 0;
+        }
+        EXPECT_LE(voices, config_.voicePerMinute) << "player " << i + 1 << " heard the flood";
+        EXPECT_TRUE(t.players[i + 1].room->isOpen()) << "player " << i + 1 << " was dropped";
+    }
+    std::size_t most = 0;
+    server_->call([&] { most = server_->privateServer().service().mostQueuedBytes(); });
+    EXPECT_LE(most, 256u * 1024);
+
+    // A dissolve asked now: the two others agree, the absent sender has not voted. Before the countdown ends the
+    // room plays on; when it ends, the missing vote counts as agreed.
+    t.players[1].room->send(121, 1);
+    for (int seat : {2, 3}) {
+        ASSERT_TRUE(play(others, [&] { return find(*all[static_cast<std::size_t>(seat)], 121, 1) != nullptr; }));
+        QM::MSG_GR_S_DismissVote v{};
+        v.bAgree = 1;
+        v.roomKey = t.record.roomKey;
+        t.players[static_cast<std::size_t>(seat)].room->sendRecord(121, 2, v);
+    }
+    ASSERT_TRUE(play(others, [&] {
+        int votes = 0;
+        for (const Message& m : all[1]->seen) {
+            votes += m.is(121, 2) ? 1 : 0;
+        }
+        return votes >= 2;
+    }));
+    for (TablePlayer* p : others) {
+        while (p->step(100ms)) {
+        }
+    }
+    EXPECT_EQ(find(*all[1], 121, 3), nullptr) << "the vote passed on the absent player's behalf";
+    server_->advance(config_.dissolveTimeout);
+    ASSERT_TRUE(play(others, [&] { return find(*all[1], 121, 3) != nullptr; }));
+    EXPECT_EQ(find(*all[1], 121, 3)->handleCode(), 1u) << "dissolved once the countdown ended";
+}
+
+} // namespace
+} // namespace velmora::server::test
+
+namespace velmora::server::test {
+namespace {
+
+class PrivateAgreeTimeoutTest : public PrivateRoomTest
+{
+protected:
+    void configure(ServerConfig& c) override
+    {
+        PrivateRoomTest::configure(c);
+        c.privateAgreeTimeout = std::chrono::seconds(30);
+    }
+};
+
+// In a private room that has begun, the other three cannot leave: a seat that never agrees to the next round is
+// agreed for after the time-out, and the next round begins.
+TEST_F(PrivateAgreeTimeoutTest, ASeatThatDoesNotAgreeIsAgreedForAfterTheTimeOut)
+{
+    Table t = openTable("slow", 2, 0);
+    std::vector<TablePlayer*> all = t.all();
+    ASSERT_TRUE(play(
+        all, [&] { return std::all_of(all.begin(), all.end(), [](TablePlayer* p) { return p->roundsEnded == 1; }); }));
+    const std::size_t seen = all[1]->seen.size();
+    for (int seat : {1, 2, 3}) {
+        t.players[static_cast<std::size_t>(seat)].room->send(180, 1);
+    }
+    const auto begun = [&] {
+        for (std::size_t i = seen; i < all[1]->seen.size(); ++i) {
+            if (all[1]->seen[i].is(103, 4)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (TablePlayer* p : all) {
+        while (p->step(100ms)) {
+        }
+    }
+    EXPECT_FALSE(begun()) << "the second round waits for the last seat";
+    server_->advance(std::chrono::seconds(30));
+    ASSERT_TRUE(play(all, begun)) << "the silent seat was agreed for";
 }
 
 } // namespace

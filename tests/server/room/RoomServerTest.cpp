@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <numeric>
 
 namespace velmora::server::test {
@@ -231,6 +232,90 @@ TEST_F(RoomServerTest, OnePlayerAndThreeRobotsPlayAWholeRoundWhoseMessagesAllFit
     server_->call([&] { stored = server_->store().accountById(a.id); });
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->money, config_.initialMoney + scores[0] * config_.rooms[0].base);
+}
+
+// A player who re-sits on its own seat as fast as it can: the repeats are answered to it alone and counted against
+// its seat budget, so it is closed; the other players of the room hear nothing of it and their round plays on.
+TEST_F(RoomServerTest, AReSitFloodClosesTheSenderAndLeavesTheOtherTablesPlaying)
+{
+    Player attacker = makePlayer("re-sitter");
+    Player victim = makePlayer("bystander");
+    enterRoom(attacker, roomPort());
+    enterRoom(victim, roomPort());
+    sit(attacker, 0, 0);
+    ASSERT_TRUE(attacker.room->waitFor(102, 2));
+    sit(victim, 1, 0);
+    agree(victim);
+    TablePlayer v(*victim.room, victim.id);
+    v.seat = 0;
+    ASSERT_TRUE(play({&v}, [&] { return count(v, 103, 3) >= 1; }));
+    server_->advance(config_.robotWait); // robots fill the bystander's desk: its round begins
+    ASSERT_TRUE(play({&v}, [&] { return count(v, 103, 4) == 1; }));
+
+    QM::MSG_GR_S_UserSit again{};
+    again.bDeskIndex = 0;
+    again.bDeskStation = 0;
+    Bytes burst;
+    for (int i = 0; i < 5000; ++i) {
+        QM::tagNetMessageHead h;
+        h.uTotalSize = 20 + sizeof again;
+        h.bMainID = 102;
+        h.bAssistantID = 2;
+        h.bCheckCode = attacker.room->checkCode();
+        const std::size_t at = burst.size();
+        burst.resize(at + h.uTotalSize);
+        h.write(burst.data() + at);
+        std::memcpy(burst.data() + at + 20, &again, sizeof again);
+    }
+    const std::size_t before = v.seen.size();
+    attacker.room->sendRaw(burst);
+    EXPECT_TRUE(attacker.room->closedByServer()) << "the flood's sender is closed";
+
+    ASSERT_TRUE(play({&v}, [&] { return v.roundsEnded == 1; })) << "the bystander's round goes on to its end";
+    int sitsOfTheAttacker = 0;
+    for (std::size_t i = before; i < v.seen.size(); ++i) {
+        const Message& m = v.seen[i];
+        sitsOfTheAttacker += m.is(102, 2) && m.as<QM::tagMSG_GR_R_UserSit>().dwUserID == attacker.id ? 1 : 0;
+    }
+    EXPECT_EQ(sitsOfTheAttacker, 0) << "no re-sit was announced to the room";
+    EXPECT_TRUE(victim.room->isOpen());
+    std::size_t most = 0;
+    server_->call([&] { most = server_->room(0).service().mostQueuedBytes(); });
+    EXPECT_LE(most, 256u * 1024);
+}
+
+// A seat that never agrees: at an ordinary desk it is stood up after the agree time-out, so that the desk is free
+// for players who want to play.
+class AgreeTimeoutRoomTest : public RoomServerTest
+{
+protected:
+    void configure(ServerConfig& c) override
+    {
+        c.robotWait = std::chrono::milliseconds(-1);
+        c.agreeTimeout = std::chrono::seconds(30);
+    }
+};
+
+TEST_F(AgreeTimeoutRoomTest, ASeatThatDoesNotAgreeIsStoodUpAfterTheTimeOut)
+{
+    Player lazy = makePlayer("lazy");
+    Player ready = makePlayer("ready");
+    enterRoom(lazy, roomPort());
+    enterRoom(ready, roomPort());
+    sit(lazy, 0, 0);
+    sit(ready, 0, 1);
+    agree(ready);
+    ASSERT_TRUE(ready.room->waitFor(103, 3)) << "the ready player's agree";
+    server_->advance(std::chrono::seconds(29));
+    EXPECT_FALSE(ready.room->waitFor(102, 1, 100ms)) << "not before the time-out";
+    server_->advance(std::chrono::seconds(1));
+    const std::optional<Message> up = ready.room->waitFor(102, 1);
+    ASSERT_TRUE(up.has_value());
+    EXPECT_EQ(+up->as<QM::tagMSG_GR_R_UserSit>().dwUserID, lazy.id);
+    const std::optional<Message> own = lazy.room->waitFor(102, 1);
+    ASSERT_TRUE(own.has_value()) << "the lazy player learns it too";
+    server_->advance(std::chrono::seconds(60));
+    EXPECT_FALSE(ready.room->waitFor(102, 1, 100ms)) << "a seat that agreed keeps it";
 }
 
 class FourPlayerRoomTest : public RoomServerTest
