@@ -98,6 +98,12 @@ bool VelmoraServer::start(std::string& error)
                                   m.connections.max, static_cast<unsigned long long>(files.rlim_cur));
         }
     }
+    if (clock_ == Clock::Manual) {
+        // Dates follow the manual clock too: a test moves a day forward with advance().
+        m.store.setClock([&m, epoch = config_.manualEpoch] {
+            return epoch + std::chrono::duration_cast<std::chrono::seconds>(m.timers.now()).count();
+        });
+    }
     if (!m.store.open(config_.dbPath, config_.news, error)) {
         impl_.reset();
         return false;

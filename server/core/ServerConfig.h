@@ -112,6 +112,9 @@ struct ServerConfig
     // ---- Accounts ----
     PasswordCost passwordCost; // Argon2id passes and memory of a new password verifier (about 25 ms)
     std::uint64_t seed = 0;    // 0 = random deals; otherwise deals and robots repeat for the same seed
+    // The manual clock's start in seconds since 1970 (UTC): dates of tests (daily counts, contest start times) are
+    // counted from here. The real clock ignores it.
+    std::int64_t manualEpoch = 1709265600; // 2024-03-01 12:00:00 in UTC+8
 
     // The address that room records and web answers give for this server.
     std::string publicHost() const;

@@ -197,6 +197,11 @@ bool Database::open(const std::string& path, std::string& error)
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
+    if (path != ":memory:") {
+        // A committed transaction must survive a killed process: the write-ahead log with a sync at every commit.
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = FULL");
+    }
     return true;
 }
 
@@ -226,22 +231,41 @@ int Database::changes() const
     return sqlite3_changes(db_);
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db)
+bool Database::inTransaction() const
 {
-    db_.exec("BEGIN IMMEDIATE");
+    return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
+}
+
+Database::Transaction::Transaction(Database& db) : db_(db), nested_(db.inTransaction())
+{
+    // Inside a transaction that is open already a savepoint stands in, so that a store call that makes its own
+    // transaction can run inside its caller's.
+    open_ = db_.exec(nested_ ? "SAVEPOINT nested_transaction" : "BEGIN IMMEDIATE");
 }
 
 Database::Transaction::~Transaction()
 {
-    if (!done_) {
-        db_.exec("ROLLBACK");
+    if (!done_ && open_) {
+        if (nested_) {
+            db_.exec("ROLLBACK TO nested_transaction");
+            db_.exec("RELEASE nested_transaction");
+        } else {
+            db_.exec("ROLLBACK");
+        }
     }
 }
 
 bool Database::Transaction::commit()
 {
-    done_ = true;
-    return db_.exec("COMMIT");
+    if (!open_) {
+        done_ = true;
+        return false;
+    }
+    if (db_.exec(nested_ ? "RELEASE nested_transaction" : "COMMIT")) {
+        done_ = true;
+        return true;
+    }
+    return false; // the destructor rolls back
 }
 
 } // namespace velmora::server

@@ -72,17 +72,24 @@ public:
     Statement prepare(const char* sql);
     std::int64_t lastInsertId() const;
     int changes() const;
+    // True inside a transaction (BEGIN ... or a savepoint) that has not ended.
+    bool inTransaction() const;
 
-    // A transaction that rolls back unless committed.
+    // A transaction that rolls back unless committed (a savepoint when one is open already). commit() is false
+    // when the transaction could not be begun or committed; it has then been rolled back.
     class Transaction
     {
     public:
         explicit Transaction(Database& db);
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
         ~Transaction();
         bool commit();
 
     private:
         Database& db_;
+        bool nested_ = false;
+        bool open_ = false;
         bool done_ = false;
     };
 

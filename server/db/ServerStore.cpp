@@ -24,6 +24,7 @@ CREATE TABLE IF NOT EXISTS accounts (
     bank         INTEGER NOT NULL DEFAULT 0,
     points       INTEGER NOT NULL DEFAULT 0,
     room_cards   INTEGER NOT NULL DEFAULT 0,
+    lottery      INTEGER NOT NULL DEFAULT 0,
     wins         INTEGER NOT NULL DEFAULT 0,
     losses       INTEGER NOT NULL DEFAULT 0,
     draws        INTEGER NOT NULL DEFAULT 0,
@@ -88,6 +89,7 @@ Account readAccount(const Statement& s)
     a.cuts = static_cast<std::uint32_t>(s.integer(12));
     a.agent = static_cast<std::int32_t>(s.integer(13));
     a.headImage = s.text(14);
+    a.lottery = s.integer(15);
     return a;
 }
 
@@ -120,31 +122,53 @@ bool usable(const PasswordVerifier& v)
     return !v.legacy() || !v.legacyHash.empty();
 }
 
-std::int64_t nowSeconds()
-{
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
-
 } // namespace
 
-ServerStore::ServerStore(PasswordCost passwordCost) : cost_(passwordCost) {}
+ServerStore::ServerStore(PasswordCost passwordCost) : cost_(passwordCost), runId_(PasswordHash::randomHex(8)) {}
+
+std::int64_t ServerStore::now() const
+{
+    return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::string ServerStore::newKey(std::string_view kind)
+{
+    return std::string(kind) + ":" + runId_ + ":" + std::to_string(++nextKey_);
+}
+
+bool ServerStore::openBalances(std::int32_t id, std::int64_t money, std::int64_t roomCards)
+{
+    MoneyRequest r;
+    r.key = "opening:" + std::to_string(id);
+    r.reason = reason::kOpening;
+    r.actor = id;
+    r.time = now();
+    if (money > 0) {
+        r.postings.push_back(Posting{id, Asset::Coins, money, false});
+    }
+    if (roomCards > 0) {
+        r.postings.push_back(Posting{id, Asset::RoomCards, roomCards, false});
+    }
+    return r.postings.empty() || money_.apply(r).ok();
+}
 
 bool ServerStore::open(const std::string& path, const std::string& firstNotice, std::string& error)
 {
     if (!db_.open(path, error)) {
         return false;
     }
-    if (!db_.exec(kSchema)) {
+    if (!db_.exec(kSchema) || !money_.open()) {
         error = "the database tables cannot be made";
         return false;
     }
+    money_.carryOverUnledgered(now());
     // Account ids start at limits::kFirstUserId: lower ids stay free for the protocol's own use.
     Statement seq = db_.prepare("INSERT INTO sqlite_sequence (name, seq) SELECT 'accounts', ?1 WHERE NOT EXISTS "
                                 "(SELECT 1 FROM sqlite_sequence WHERE name = 'accounts')");
     seq.bind(1, static_cast<std::int64_t>(limits::kFirstUserId - 1)).run();
     Statement aborted = db_.prepare("UPDATE private_rooms SET state = 'aborted', ended = ?1 "
                                     "WHERE state IN ('open', 'playing')");
-    aborted.bind(1, nowSeconds()).run();
+    aborted.bind(1, now()).run();
     Statement count = db_.prepare("SELECT COUNT(*) FROM notices");
     if (count.step() && count.integer(0) == 0 && !firstNotice.empty()) {
         char added[32] = {};
@@ -162,7 +186,7 @@ std::optional<Account> ServerStore::accountById(std::int32_t id)
 {
     Statement s = db_.prepare(
         "SELECT id, name, nick, male, guest_serial IS NOT NULL, money, bank, points, room_cards, wins, losses, "
-        "draws, cuts, agent, head_image FROM accounts WHERE id = ?1");
+        "draws, cuts, agent, head_image, lottery FROM accounts WHERE id = ?1");
     s.bind(1, static_cast<std::int64_t>(id));
     if (!s.step()) {
         return std::nullopt;
@@ -174,7 +198,7 @@ std::optional<Account> ServerStore::accountByName(const std::string& name)
 {
     Statement s = db_.prepare(
         "SELECT id, name, nick, male, guest_serial IS NOT NULL, money, bank, points, room_cards, wins, losses, "
-        "draws, cuts, agent, head_image FROM accounts WHERE name = ?1");
+        "draws, cuts, agent, head_image, lottery FROM accounts WHERE name = ?1");
     s.bind(1, name);
     if (!s.step()) {
         return std::nullopt;
@@ -210,15 +234,21 @@ ServerStore::Created ServerStore::createAccount(const std::string& name, const P
     if (!usable(v)) {
         return Created::Failed;
     }
-    Statement s = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, nick, money, "
-                              "room_cards, agent, created) VALUES (?1, ?2, ?3, ?4, ?1, ?5, ?6, ?7, ?8)");
+    // The account and its start balances in one transaction: its coins and cards come in through the ledger.
+    Database::Transaction tx(db_);
+    Statement s = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, nick, agent, created) "
+                              "VALUES (?1, ?2, ?3, ?4, ?1, ?5, ?6)");
     s.bind(1, name);
     bindVerifier(s, 2, v);
-    s.bind(5, money).bind(6, roomCards).bind(7, static_cast<std::int64_t>(agent)).bind(8, nowSeconds());
+    s.bind(5, static_cast<std::int64_t>(agent)).bind(6, now());
     if (!s.run()) {
         return accountByName(name) ? Created::NameTaken : Created::Failed;
     }
-    id = static_cast<std::int32_t>(db_.lastInsertId());
+    const auto made = static_cast<std::int32_t>(db_.lastInsertId());
+    if (!openBalances(made, money, roomCards) || !tx.commit()) {
+        return Created::Failed;
+    }
+    id = made;
     return Created::Ok;
 }
 
@@ -260,7 +290,7 @@ std::optional<Account> ServerStore::guest(const std::string& serial, const Passw
         // The name is made from the id, so it is inserted under a unique placeholder first.
         const std::string placeholder = "guest-" + newGuestSecret();
         Statement insert = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, guest_serial, "
-                                       "nick, money, room_cards, created) VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?8)");
+                                       "nick, created) VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6)");
         insert.bind(1, placeholder);
         bindVerifier(insert, 2, v);
         if (serial.empty()) {
@@ -268,7 +298,7 @@ std::optional<Account> ServerStore::guest(const std::string& serial, const Passw
         } else {
             insert.bind(5, serialKey(serial));
         }
-        insert.bind(6, money).bind(7, roomCards).bind(8, nowSeconds());
+        insert.bind(6, now());
         if (!insert.run()) {
             return std::nullopt;
         }
@@ -276,7 +306,7 @@ std::optional<Account> ServerStore::guest(const std::string& serial, const Passw
         const std::string name = "游客" + std::to_string(id);
         Statement rename = db_.prepare("UPDATE accounts SET name = ?1, nick = ?1 WHERE id = ?2");
         rename.bind(1, name).bind(2, id);
-        if (!rename.run()) {
+        if (!rename.run() || !openBalances(static_cast<std::int32_t>(id), money, roomCards)) {
             return std::nullopt;
         }
     }
@@ -328,30 +358,54 @@ bool ServerStore::checkPassword(std::int32_t id, const std::string& digest)
     return v && PasswordHash::verify(digest, *v);
 }
 
-bool ServerStore::applyRound(std::int32_t id, const RoundOutcome& o)
+std::optional<std::int64_t> ServerStore::applyRound(std::int32_t id, const RoundOutcome& o, const std::string& key)
 {
-    Statement s = db_.prepare("UPDATE accounts SET money = money + ?1, points = points + ?2, wins = wins + ?3, "
-                              "losses = losses + ?4, draws = draws + ?5, cuts = cuts + ?6 WHERE id = ?7");
-    s.bind(1, o.moneyDelta)
-        .bind(2, o.pointsDelta)
-        .bind(3, o.win ? 1 : 0)
-        .bind(4, o.loss ? 1 : 0)
-        .bind(5, o.draw ? 1 : 0)
-        .bind(6, o.cut ? 1 : 0)
-        .bind(7, static_cast<std::int64_t>(id));
-    return s.run();
+    Database::Transaction tx(db_);
+    Statement s = db_.prepare("UPDATE accounts SET points = points + ?1, wins = wins + ?2, losses = losses + ?3, "
+                              "draws = draws + ?4, cuts = cuts + ?5 WHERE id = ?6");
+    s.bind(1, o.pointsDelta)
+        .bind(2, o.win ? 1 : 0)
+        .bind(3, o.loss ? 1 : 0)
+        .bind(4, o.draw ? 1 : 0)
+        .bind(5, o.cut ? 1 : 0)
+        .bind(6, static_cast<std::int64_t>(id));
+    if (!s.run()) {
+        return std::nullopt;
+    }
+    std::int64_t changed = 0;
+    if (o.moneyDelta != 0) {
+        MoneyRequest r;
+        r.key = key;
+        r.reason = reason::kRound;
+        r.actor = id;
+        r.time = now();
+        // A loser pays at most the coins there are: a balance never goes below zero.
+        r.postings.push_back(Posting{id, Asset::Coins, o.moneyDelta, o.moneyDelta < 0});
+        const MoneyResult result = money_.apply(r);
+        if (!result.ok() && result.outcome != MoneyOutcome::Overflow) {
+            return std::nullopt;
+        }
+        changed = result.ok() ? result.applied.front() : 0; // a win past the largest balance is not paid
+    }
+    if (!tx.commit()) {
+        return std::nullopt;
+    }
+    return changed;
 }
 
-std::int64_t ServerStore::spendRoomCards(std::int32_t id, std::int64_t count)
+std::int64_t ServerStore::spendRoomCards(std::int32_t id, std::int64_t count, const std::string& key)
 {
-    const std::optional<Account> a = accountById(id);
-    if (!a || count <= 0) {
+    if (count <= 0) {
         return 0;
     }
-    const std::int64_t taken = a->roomCards < count ? a->roomCards : count;
-    Statement s = db_.prepare("UPDATE accounts SET room_cards = room_cards - ?1 WHERE id = ?2");
-    s.bind(1, taken).bind(2, static_cast<std::int64_t>(id));
-    return s.run() ? taken : 0;
+    MoneyRequest r;
+    r.key = key;
+    r.reason = reason::kRoomCards;
+    r.actor = id;
+    r.time = now();
+    r.postings.push_back(Posting{id, Asset::RoomCards, -count, true});
+    const MoneyResult result = money_.apply(r);
+    return result.ok() ? -result.applied.front() : 0;
 }
 
 std::int64_t ServerStore::createPrivateRoom(std::uint32_t number, std::int32_t owner, int rounds, int gameSet, int cost)
@@ -363,7 +417,7 @@ std::int64_t ServerStore::createPrivateRoom(std::uint32_t number, std::int32_t o
         .bind(3, static_cast<std::int64_t>(rounds))
         .bind(4, static_cast<std::int64_t>(gameSet))
         .bind(5, static_cast<std::int64_t>(cost))
-        .bind(6, nowSeconds());
+        .bind(6, now());
     return s.run() ? db_.lastInsertId() : 0;
 }
 
@@ -371,7 +425,7 @@ bool ServerStore::setPrivateRoomState(std::int64_t id, const char* state)
 {
     Statement s = db_.prepare("UPDATE private_rooms SET state = ?1, ended = CASE WHEN ?1 IN ('finished', "
                               "'dissolved', 'aborted') THEN ?2 ELSE ended END WHERE id = ?3");
-    s.bind(1, std::string_view(state)).bind(2, nowSeconds()).bind(3, id);
+    s.bind(1, std::string_view(state)).bind(2, now()).bind(3, id);
     return s.run();
 }
 
@@ -395,7 +449,7 @@ bool ServerStore::addRoundRecord(std::int64_t room, int round, int winSeat, std:
         .bind(6, scores[1])
         .bind(7, scores[2])
         .bind(8, scores[3])
-        .bind(9, nowSeconds());
+        .bind(9, now());
     return s.run();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // ServerStore: what the servers keep in SQLite. Accounts (name, password verifier, guest serial, nick name, gender,
-// money, bank money, points, room cards, game counts), private rooms with their seats and round records, and the
-// notices of the web API. Texts are stored in UTF-8; every statement binds its values.
+// money, bank money, points, room cards, lottery tickets, game counts), private rooms with their seats and round
+// records, and the notices of the web API. Texts are stored in UTF-8; every statement binds its values.
+//
+// Balances change only through money() (MoneyStore: one transaction with a ledger row per change): a new account's
+// start balances are its opening request, a round's coins and a private room's cards are requests of their own.
 //
 // Passwords: the client's digest is never stored; an Argon2id verifier is (PasswordHash.h), in the columns that hold
 // the PBKDF2 verifiers of earlier versions (a salt, a round count of 0, the encoded text), so an old database opens
@@ -13,9 +16,11 @@
 
 #include "server/core/PasswordHash.h"
 #include "server/db/Database.h"
+#include "server/db/SqliteMoneyStore.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +38,7 @@ struct Account
     std::int64_t bank = 0;
     std::int64_t points = 0;
     std::int64_t roomCards = 0;
+    std::int64_t lottery = 0;
     std::uint32_t wins = 0;
     std::uint32_t losses = 0;
     std::uint32_t draws = 0;
@@ -101,9 +107,11 @@ public:
     std::string newGuestSecret();
     const PasswordCost& passwordCost() const { return cost_; }
 
-    bool applyRound(std::int32_t id, const RoundOutcome& outcome);
-    // Takes up to `count` room cards (never below zero); returns the cards taken.
-    std::int64_t spendRoomCards(std::int32_t id, std::int64_t count);
+    // A round's result for one account, in one transaction: its points and counts, and its coins as the request
+    // `key` (a loss takes at most the coins the account has). Returns the coins changed, or nothing when it failed.
+    std::optional<std::int64_t> applyRound(std::int32_t id, const RoundOutcome& outcome, const std::string& key);
+    // Takes up to `count` room cards (never below zero) as the request `key`; returns the cards taken.
+    std::int64_t spendRoomCards(std::int32_t id, std::int64_t count, const std::string& key);
 
     // Private rooms.
     std::int64_t createPrivateRoom(std::uint32_t number, std::int32_t owner, int rounds, int gameSet, int cost);
@@ -117,12 +125,26 @@ public:
     std::vector<Notice> notices(int limit);
 
     Database& database() { return db_; }
+    MoneyStore& money() { return money_; }
+
+    // A key for a request the server makes itself (a round's coins, a bank operation): unique across runs, as it
+    // starts with a random run id.
+    std::string newKey(std::string_view kind);
+    // The servers' clock in seconds since 1970 (UTC); the manual clock of tests replaces it.
+    void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+    std::int64_t now() const;
 
 private:
     PasswordVerifier newVerifier(const std::string& digest);
+    // The opening request of a new account: its start balances.
+    bool openBalances(std::int32_t id, std::int64_t money, std::int64_t roomCards);
 
     Database db_;
+    SqliteMoneyStore money_{db_};
     PasswordCost cost_;
+    std::function<std::int64_t()> clock_;
+    std::string runId_;
+    std::uint64_t nextKey_ = 0;
 };
 
 } // namespace velmora::server

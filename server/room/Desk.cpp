@@ -374,7 +374,8 @@ void Desk::begin()
     }
     if (PrivateRoom* room = privateRoom(); room != nullptr && !room->started) {
         room->started = true;
-        room_.context().store.spendRoomCards(room->owner, room->cardCost);
+        // Keyed by the room: however often a round begins, its cards are taken once.
+        room_.context().store.spendRoomCards(room->owner, room->cardCost, "room_cards:" + std::to_string(room->id));
         room_.context().store.setPrivateRoomState(room->id, "playing");
     }
     for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
@@ -515,15 +516,20 @@ void Desk::endRound()
         o.win = !result.drawn && result.win.seat == seat;
         o.loss = !result.drawn && !o.win;
         o.cut = u->away();
+        if (!u->robot && o.moneyDelta != 0) {
+            // The ledger's word on the coins: a loser pays at most what there is.
+            const std::optional<std::int64_t> changed =
+                room_.context().store.applyRound(u->id, o, room_.context().store.newKey("round"));
+            o.moneyDelta = changed.value_or(0);
+        } else if (!u->robot) {
+            room_.context().store.applyRound(u->id, o, std::string());
+        }
         u->record.points += o.pointsDelta;
         u->record.money += o.moneyDelta;
         u->record.winCount += o.win ? 1 : 0;
         u->record.lostCount += o.loss ? 1 : 0;
         u->record.midCount += o.draw ? 1 : 0;
         u->record.cutCount += o.cut ? 1 : 0;
-        if (!u->robot) {
-            room_.context().store.applyRound(u->id, o);
-        }
         QM::MSG_GR_R_UserPoint p{};
         p.dwUserID = u->id;
         p.dwPoint = o.pointsDelta;

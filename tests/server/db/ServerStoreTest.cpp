@@ -98,8 +98,8 @@ TEST_F(ServerStoreTest, RoundsAndRoomCardsUpdateTheAccount)
     o.moneyDelta = -30;
     o.pointsDelta = -3;
     o.loss = true;
-    ASSERT_TRUE(store.applyRound(id, o));
-    EXPECT_EQ(store.spendRoomCards(id, 5), 2); // never below zero
+    ASSERT_EQ(store.applyRound(id, o, "round:1"), -30);
+    EXPECT_EQ(store.spendRoomCards(id, 5, "room_cards:1"), 2); // never below zero
     const std::optional<Account> a = store.accountById(id);
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->money, 70);
