@@ -61,6 +61,8 @@ public:
     };
     // The premultiplied levels of the pixels; none when the pixels are unknown.
     const Levels* levels() const;
+    // Frees the levels (a renderer that copied them to the GPU needs them no more); they are made again when asked.
+    void releaseLevels() const { levels_.reset(); }
 
     Texture(int width, int height);
 

@@ -259,6 +259,7 @@ bool GlRenderer::init(std::string* error)
         gl.glUseProgram(program);
         gl.glUniform1i(gl.glGetUniformLocation(program, "u_texture"), 0);
     }
+    gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
     gl.glGenBuffers(1, &vbo_);
     gl.glGenBuffers(1, &ibo_);
     gl.glGenTextures(1, &white_);
@@ -284,11 +285,22 @@ const GlRenderer::GpuTexture* GlRenderer::textureFor(const Ptr<Texture>& texture
 {
     auto it = textures_.find(texture.get());
     if (it != textures_.end() && it->second.revision == texture->revision() && !it->second.owner.expired()) {
-        return &it->second;
+        return it->second.id != 0 ? &it->second : nullptr; // none: too large for this GPU, said once
     }
     const Texture::Levels* levels = texture->levels();
     if (levels == nullptr || levels->levels.empty()) {
         return nullptr; // pixels unknown: laid out, not drawn
+    }
+    if (levels->levels[0].width > maxTextureSize_ || levels->levels[0].height > maxTextureSize_) {
+        QM::QMLog::logWarning("engine: a %d x %d picture is larger than this GPU's textures (%d); not drawn",
+                              levels->levels[0].width, levels->levels[0].height, maxTextureSize_);
+        GpuTexture& entry = textures_[texture.get()];
+        if (entry.id != 0) {
+            gl_->glDeleteTextures(1, &entry.id);
+        }
+        entry = GpuTexture{texture, texture->revision(), 0, 0, 0, false};
+        texture->releaseLevels();
+        return nullptr;
     }
     flush(); // the quads gathered so far are for the texture bound now
     gl::Functions& gl = *gl_;
@@ -310,6 +322,7 @@ const GlRenderer::GpuTexture* GlRenderer::textureFor(const Ptr<Texture>& texture
                         GL_UNSIGNED_BYTE, level.rgba.data());
     }
     const bool mipmapped = levels->levels.size() > 1;
+    texture->releaseLevels(); // the GL copy is the one drawn from now on
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -322,7 +335,9 @@ void GlRenderer::sweepTextures()
 {
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.owner.expired()) {
-            gl_->glDeleteTextures(1, &it->second.id);
+            if (it->second.id != 0) {
+                gl_->glDeleteTextures(1, &it->second.id);
+            }
             it = textures_.erase(it);
         } else {
             ++it;

@@ -119,6 +119,7 @@ private:
     bool batchSet_ = false;
     std::size_t drawCalls_ = 0;
     double driverMs_ = 0;
+    int maxTextureSize_ = 2048; // GLES 2 promises 64; the context says what it has
     int clipDepth_ = 0;
     std::vector<std::vector<Vec2>> clipBounds_; // each open clip's bounding quad, to undo it
 };
