@@ -28,6 +28,22 @@ namespace engine {
 class Texture;
 struct VisitState;
 
+// The borders of a 9-slice picture, in the picture's pixels: the corners keep their size, the edges stretch along
+// one axis and the centre along both. All zero: no 9-slice (the picture stretches whole).
+struct CapInsets
+{
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+
+    constexpr bool empty() const { return left <= 0 && top <= 0 && right <= 0 && bottom <= 0; }
+    constexpr bool operator==(const CapInsets& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+};
+
 enum class BlendMode : std::uint8_t
 {
     Normal,   // source over
@@ -78,6 +94,12 @@ public:
     // `local` is the rectangle in the node's space that the picture covers.
     void addTexturedQuad(const Ptr<Texture>& texture, const Rect& source, const Rect& local, const VisitState& state,
                          BlendMode blend = BlendMode::Normal);
+    // The picture stretched over `local` by its cap insets, as up to nine textured quads (so every renderer draws it
+    // without knowing of 9-slice): corners at their size (one source pixel per point), edges and centre stretched.
+    // Insets wider than the picture are cut to it; a rectangle smaller than the corners shrinks them in proportion.
+    // Empty insets draw one quad, as addTexturedQuad.
+    void addNineSlice(const Ptr<Texture>& texture, const Rect& source, const CapInsets& insets, const Rect& local,
+                      const VisitState& state, BlendMode blend = BlendMode::Normal);
     void addSolidQuad(const Rect& local, Color4B color, const VisitState& state);
     void addSolidPolygon(const std::vector<Vec2>& local, Color4B color, const VisitState& state);
     void pushClipQuad(const Rect& local, const VisitState& state);

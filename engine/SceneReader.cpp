@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
 
@@ -101,6 +102,54 @@ bool colour(const Json& v, const char* key, Color4B& out)
     return true;
 }
 
+// [left, top, right, bottom] in the picture's pixels, each at least 0.
+bool capInsets(const Json& v, const char* key, CapInsets& out)
+{
+    if (!has(v, key) || !v[key].IsArray() || v[key].Size() != 4) {
+        return false;
+    }
+    float e[4];
+    for (unsigned i = 0; i < 4; ++i) {
+        if (!v[key][i].IsNumber()) {
+            return false;
+        }
+        e[i] = std::max(0.0f, v[key][i].GetFloat());
+    }
+    out = {e[0], e[1], e[2], e[3]};
+    return true;
+}
+
+// The label effects of a text or a button title: "<prefix>outline": {"color", "width"}, "<prefix>shadow":
+// {"color", "offset", "blur"}, "<prefix>bold".
+void labelEffects(const Json& v, const std::string& prefix, Label& label)
+{
+    auto key = [&](const char* name) {
+        std::string k = prefix.empty() ? std::string(name) : prefix + name;
+        if (!prefix.empty()) {
+            k[prefix.size()] = static_cast<char>(std::toupper(static_cast<unsigned char>(k[prefix.size()])));
+        }
+        return k;
+    };
+    const std::string outline = key("outline"), shadow = key("shadow"), bold = key("bold");
+    if (has(v, outline.c_str()) && v[outline.c_str()].IsObject()) {
+        const Json& o = v[outline.c_str()];
+        Color4B c(0, 0, 0, 255);
+        colour(o, "color", c);
+        label.enableOutline(c, number(o, "width", 2));
+    }
+    if (has(v, shadow.c_str()) && v[shadow.c_str()].IsObject()) {
+        const Json& s = v[shadow.c_str()];
+        Color4B c(0, 0, 0, 160);
+        colour(s, "color", c);
+        float dx = 2, dy = -2;
+        pair(s, "offset", dx, dy);
+        label.enableShadow(c, Size(dx, dy), number(s, "blur", 2));
+    }
+    if (boolean(v, bold.c_str(), false)) {
+        label.enableBold(true);
+    }
+}
+
 TextHAlignment hAlign(const std::string& s)
 {
     return s == "center" ? TextHAlignment::Center : s == "right" ? TextHAlignment::Right : TextHAlignment::Left;
@@ -171,6 +220,10 @@ Ptr<Node> makePanel(const Json& v)
         if (has(bg, "image")) {
             panel->setBackGroundImage(text(bg, "image"));
         }
+        CapInsets insets;
+        if (capInsets(bg, "capInsets", insets)) {
+            panel->setBackGroundImageCapInsets(insets);
+        }
     }
     panel->setClippingEnabled(boolean(v, "clip", false));
     return panel;
@@ -186,6 +239,10 @@ const std::map<std::string, Maker>& makers()
              auto image = ui::ImageView::create();
              image->ignoreContentAdaptWithSize(!sized);
              image->loadTexture(text(v, "image"));
+             CapInsets insets;
+             if (capInsets(v, "capInsets", insets)) {
+                 image->setCapInsets(insets);
+             }
              return image;
          }},
         {"Sprite",
@@ -194,6 +251,10 @@ const std::map<std::string, Maker>& makers()
              const std::string name = text(v, "image");
              if (!name.empty() && !sprite->setSpriteFrame(name)) {
                  sprite->setTexture(name);
+             }
+             CapInsets insets;
+             if (capInsets(v, "capInsets", insets)) {
+                 sprite->setCapInsets(insets);
              }
              return sprite;
          }},
@@ -210,6 +271,11 @@ const std::map<std::string, Maker>& makers()
              if (colour(v, "titleColor", c)) {
                  button->setTitleColor(c.rgb());
              }
+             CapInsets insets;
+             if (capInsets(v, "capInsets", insets)) {
+                 button->setCapInsets(insets);
+             }
+             labelEffects(v, "title", *button->getTitleRenderer());
              button->setTitleText(text(v, "title"));
              button->setEnabled(boolean(v, "enabled", true));
              button->setBright(boolean(v, "bright", true));
@@ -224,6 +290,7 @@ const std::map<std::string, Maker>& makers()
              }
              label->setTextHorizontalAlignment(hAlign(text(v, "hAlign", "left")));
              label->setTextVerticalAlignment(vAlign(text(v, "vAlign", "top")));
+             labelEffects(v, "", *label->getVirtualRenderer());
              label->ignoreContentAdaptWithSize(!sized);
              return label;
          }},

@@ -125,7 +125,15 @@ void Sprite::draw(DrawListBuilder& builder, const VisitState& state)
 {
     if (texture_) {
         const Size& size = getContentSize();
-        builder.addTexturedQuad(texture_, rect_, Rect(0, 0, size.width, size.height), state, blend_);
+        builder.addNineSlice(texture_, rect_, capInsets_, Rect(0, 0, size.width, size.height), state, blend_);
+    }
+}
+
+void Sprite::setCapInsets(const CapInsets& insets)
+{
+    if (!(insets == capInsets_)) {
+        capInsets_ = insets;
+        markSceneChanged();
     }
 }
 
@@ -150,6 +158,7 @@ void Sprite::copySpecialProperties(const Node& source)
     rect_ = s.rect_;
     frame_ = s.frame_;
     blend_ = s.blend_;
+    capInsets_ = s.capInsets_;
     setContentSize(size);
 }
 

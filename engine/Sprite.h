@@ -44,6 +44,10 @@ public:
     const Ptr<Texture>& getTexture() const { return texture_; }
     const Rect& getTextureRect() const { return rect_; }
     // Additive: the picture's light is added to what lies below (glows, highlights).
+    // 9-slice: with insets set the picture is stretched by them over the content size (corners unscaled).
+    void setCapInsets(const CapInsets& insets);
+    const CapInsets& getCapInsets() const { return capInsets_; }
+
     void setBlendMode(BlendMode mode);
     BlendMode getBlendMode() const { return blend_; }
 
@@ -60,6 +64,7 @@ private:
     Rect rect_;
     Ptr<SpriteFrame> frame_;
     BlendMode blend_ = BlendMode::Normal;
+    CapInsets capInsets_;
 };
 
 } // namespace engine

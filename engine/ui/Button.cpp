@@ -146,12 +146,20 @@ const Ptr<SpriteFrame>& Button::currentFrame() const
     return normal_;
 }
 
+void Button::setCapInsets(const CapInsets& insets)
+{
+    if (!(insets == capInsets_)) {
+        capInsets_ = insets;
+        markSceneChanged();
+    }
+}
+
 void Button::draw(DrawListBuilder& builder, const VisitState& state)
 {
     const VisitState s = dimmed(state);
     const Size& size = getContentSize();
     if (const auto& frame = currentFrame()) {
-        builder.addTexturedQuad(frame->getTexture(), frame->getRect(), Rect(0, 0, size.width, size.height), s);
+        builder.addNineSlice(frame->getTexture(), frame->getRect(), capInsets_, Rect(0, 0, size.width, size.height), s);
     }
     if (!title_->getString().empty()) {
         // The title's own transform inside the button.
@@ -177,9 +185,17 @@ void Button::copySpecialProperties(const Node& source)
     normalName_ = s.normalName_;
     pressedName_ = s.pressedName_;
     disabledName_ = s.disabledName_;
+    capInsets_ = s.capInsets_;
     title_->setSystemFontName(s.title_->getSystemFontName());
     title_->setSystemFontSize(s.title_->getSystemFontSize());
     title_->setTextColor(s.title_->getTextColor());
+    title_->enableBold(s.title_->isBold());
+    if (s.title_->getOutlineWidth() > 0) {
+        title_->enableOutline(s.title_->getOutlineColor(), s.title_->getOutlineWidth());
+    }
+    if (s.title_->isShadowEnabled()) {
+        title_->enableShadow(s.title_->getShadowColor(), s.title_->getShadowOffset(), s.title_->getShadowBlur());
+    }
     title_->setString(s.title_->getString());
     setContentSize(size);
     onSizeChanged();

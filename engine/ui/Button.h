@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/DrawList.h"
 #include "engine/Label.h"
 #include "engine/SpriteFrame.h"
 #include "engine/ui/Widget.h"
@@ -39,6 +40,11 @@ public:
     void setTitleFontName(const std::string& name);
     Label* getTitleRenderer() const { return title_.get(); }
 
+    // 9-slice for all three pictures: stretched by these insets over the button's size (corners unscaled), so one
+    // picture serves buttons of any width.
+    void setCapInsets(const CapInsets& insets);
+    const CapInsets& getCapInsets() const { return capInsets_; }
+
     void ignoreContentAdaptWithSize(bool ignore) override;
     void draw(DrawListBuilder& builder, const VisitState& state) override;
 
@@ -54,6 +60,7 @@ private:
     Ptr<SpriteFrame> normal_, pressed_, disabled_;
     std::string normalName_, pressedName_, disabledName_;
     Ptr<Label> title_;
+    CapInsets capInsets_;
 };
 
 } // namespace engine::ui

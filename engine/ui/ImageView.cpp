@@ -54,11 +54,19 @@ void ImageView::ignoreContentAdaptWithSize(bool ignore)
     }
 }
 
+void ImageView::setCapInsets(const CapInsets& insets)
+{
+    if (!(insets == capInsets_)) {
+        capInsets_ = insets;
+        markSceneChanged();
+    }
+}
+
 void ImageView::draw(DrawListBuilder& builder, const VisitState& state)
 {
     if (texture_) {
         const Size& size = getContentSize();
-        builder.addTexturedQuad(texture_, rect_, Rect(0, 0, size.width, size.height), dimmed(state));
+        builder.addNineSlice(texture_, rect_, capInsets_, Rect(0, 0, size.width, size.height), dimmed(state));
     }
 }
 
@@ -75,6 +83,7 @@ void ImageView::copySpecialProperties(const Node& source)
     name_ = s.name_;
     texture_ = s.texture_;
     rect_ = s.rect_;
+    capInsets_ = s.capInsets_;
     setContentSize(size);
 }
 

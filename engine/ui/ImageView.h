@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/DrawList.h"
 #include "engine/Texture.h"
 #include "engine/ui/Widget.h"
 
@@ -25,6 +26,9 @@ public:
     const Ptr<Texture>& getTexture() const { return texture_; }
     const Rect& getTextureRect() const { return rect_; }
     void ignoreContentAdaptWithSize(bool ignore) override;
+    // 9-slice: with insets set the picture is stretched by them over the widget's size (corners unscaled).
+    void setCapInsets(const CapInsets& insets);
+    const CapInsets& getCapInsets() const { return capInsets_; }
 
     void draw(DrawListBuilder& builder, const VisitState& state) override;
 
@@ -36,6 +40,7 @@ private:
     std::string name_;
     Ptr<Texture> texture_;
     Rect rect_;
+    CapInsets capInsets_;
 };
 
 } // namespace engine::ui

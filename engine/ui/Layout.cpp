@@ -48,6 +48,12 @@ bool Layout::setBackGroundImage(const std::string& name)
     return true;
 }
 
+void Layout::setBackGroundImageCapInsets(const CapInsets& insets)
+{
+    bgInsets_ = insets;
+    markSceneChanged();
+}
+
 void Layout::setClippingEnabled(bool enabled)
 {
     clipping_ = enabled;
@@ -97,7 +103,7 @@ void Layout::draw(DrawListBuilder& builder, const VisitState& state)
         builder.addSolidQuad(Rect(0, 0, size.width, size.height), Color4B(bgColor_, bgOpacity_), s);
     }
     if (bgTexture_) {
-        builder.addTexturedQuad(bgTexture_, bgRect_, Rect(0, 0, size.width, size.height), s);
+        builder.addNineSlice(bgTexture_, bgRect_, bgInsets_, Rect(0, 0, size.width, size.height), s);
     }
 }
 
@@ -115,6 +121,7 @@ void Layout::copySpecialProperties(const Node& source)
     bgOpacity_ = s.bgOpacity_;
     bgTexture_ = s.bgTexture_;
     bgRect_ = s.bgRect_;
+    bgInsets_ = s.bgInsets_;
     bgName_ = s.bgName_;
     clipping_ = s.clipping_;
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/DrawList.h"
 #include "engine/Texture.h"
 #include "engine/ui/Widget.h"
 
@@ -31,6 +32,9 @@ public:
     std::uint8_t getBackGroundColorOpacity() const { return bgOpacity_; }
     // A picture stretched over the panel; false when there is no such picture.
     bool setBackGroundImage(const std::string& name);
+    // 9-slice for the background picture: stretched by these insets (corners unscaled).
+    void setBackGroundImageCapInsets(const CapInsets& insets);
+    const CapInsets& getBackGroundImageCapInsets() const { return bgInsets_; }
     void setClippingEnabled(bool enabled);
     bool isClippingEnabled() const { return clipping_; }
 
@@ -54,6 +58,7 @@ private:
     Ptr<Texture> bgTexture_;
     Rect bgRect_;
     std::string bgName_;
+    CapInsets bgInsets_;
     bool clipping_ = false;
 };
 

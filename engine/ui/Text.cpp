@@ -79,6 +79,28 @@ void Text::setTextColor(const Color4B& color)
     label_->setTextColor(color);
 }
 
+void Text::enableOutline(const Color4B& color, float width)
+{
+    label_->enableOutline(color, width);
+}
+
+void Text::enableShadow(const Color4B& color, const Size& offset, float blur)
+{
+    label_->enableShadow(color, offset, blur);
+}
+
+void Text::enableBold(bool bold)
+{
+    label_->enableBold(bold);
+    fit(); // bold text is wider
+}
+
+void Text::disableEffect()
+{
+    label_->disableEffects();
+    fit();
+}
+
 void Text::setTextAreaSize(const Size& size)
 {
     Widget::ignoreContentAdaptWithSize(false);
@@ -132,6 +154,13 @@ void Text::copySpecialProperties(const Node& source)
     label_->setTextColor(s.label_->getTextColor());
     label_->setHorizontalAlignment(s.label_->getHorizontalAlignment());
     label_->setVerticalAlignment(s.label_->getVerticalAlignment());
+    label_->enableBold(s.label_->isBold());
+    if (s.label_->getOutlineWidth() > 0) {
+        label_->enableOutline(s.label_->getOutlineColor(), s.label_->getOutlineWidth());
+    }
+    if (s.label_->isShadowEnabled()) {
+        label_->enableShadow(s.label_->getShadowColor(), s.label_->getShadowOffset(), s.label_->getShadowBlur());
+    }
     label_->setString(s.label_->getString());
     if (!isIgnoreContentAdaptWithSize()) {
         setContentSize(size);

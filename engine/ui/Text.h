@@ -30,6 +30,12 @@ public:
     const std::string& getFontName() const { return label_->getSystemFontName(); }
     void setTextColor(const Color4B& color);
     const Color4B& getTextColor() const { return label_->getTextColor(); }
+    // Label effects (engine/Label.h): an outline, a drop shadow, synthetic bold.
+    void enableOutline(const Color4B& color, float width = 2.0f);
+    void enableShadow(const Color4B& color = Color4B(0, 0, 0, 160), const Size& offset = Size(2, -2),
+                      float blur = 2.0f);
+    void enableBold(bool bold = true);
+    void disableEffect();
     void setTextAreaSize(const Size& size);
     void setTextHorizontalAlignment(TextHAlignment align);
     void setTextVerticalAlignment(TextVAlignment align);

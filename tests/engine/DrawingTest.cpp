@@ -17,6 +17,7 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "engine/backend/headless/HeadlessApp.h"
+#include "engine/ui/ImageView.h"
 
 namespace {
 
@@ -436,6 +437,116 @@ TEST_F(DrawingTest, ParticleEffectPlaysOnceAndRemovesItself)
     EXPECT_EQ(effect->getParent(), nullptr);
     files.write("bad.plist", R"({"format":"velmora-atlas"})");
     EXPECT_FALSE(ParticleSystem::create("bad.plist"));
+}
+
+} // namespace
+
+namespace {
+
+// A 30 × 30 picture of nine 10 × 10 fields, each its own colour: row r, column c is (80c + 40, 80r + 40, 100).
+engine::Image ninePatch()
+{
+    Image image(30, 30);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            image.setPixel(x, y,
+                           {static_cast<std::uint8_t>(80 * (x / 10) + 40),
+                            static_cast<std::uint8_t>(80 * (y / 10) + 40), 100, 255});
+        }
+    }
+    return image;
+}
+
+Color4B field(int row, int col)
+{
+    return {static_cast<std::uint8_t>(80 * col + 40), static_cast<std::uint8_t>(80 * row + 40), 100, 255};
+}
+
+struct NineSliceCase
+{
+    const char* label;
+    CapInsets insets;
+    Size size;
+    std::vector<Rect> sources; // the quads' source rectangles, in drawing order
+    std::vector<Rect> screen;  // the quads on screen (sprite at the origin, anchor 0, y up)
+};
+
+class NineSlice : public DrawingTest, public ::testing::WithParamInterface<NineSliceCase>
+{};
+
+TEST_P(NineSlice, CutsThePictureIntoQuadsThatKeepTheCorners)
+{
+    const NineSliceCase& c = GetParam();
+    auto sprite = Sprite::createWithTexture(Texture::create(ninePatch()));
+    sprite->setAnchorPoint({0, 0});
+    sprite->setCapInsets(c.insets);
+    sprite->setContentSize(c.size);
+    scene->addChild(sprite);
+    const DrawList& list = app.director().getDrawList();
+    ASSERT_EQ(list.commands.size(), c.sources.size()) << c.label;
+    for (std::size_t i = 0; i < c.sources.size(); ++i) {
+        const DrawCommand& cmd = list.commands[i];
+        EXPECT_EQ(cmd.source, c.sources[i]) << c.label << " quad " << i;
+        const Rect drawn(cmd.corners[0].x, cmd.corners[0].y, cmd.corners[2].x - cmd.corners[0].x,
+                         cmd.corners[2].y - cmd.corners[0].y);
+        EXPECT_EQ(drawn, c.screen[i]) << c.label << " quad " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, NineSlice,
+    ::testing::Values(
+        // Rows top to bottom in the picture are drawn top to bottom on screen (y up: the top row is the highest).
+        NineSliceCase{"stretched wide",
+                      {10, 10, 10, 10},
+                      {300, 100},
+                      {Rect(0, 0, 10, 10), Rect(10, 0, 10, 10), Rect(20, 0, 10, 10), Rect(0, 10, 10, 10),
+                       Rect(10, 10, 10, 10), Rect(20, 10, 10, 10), Rect(0, 20, 10, 10), Rect(10, 20, 10, 10),
+                       Rect(20, 20, 10, 10)},
+                      {Rect(0, 90, 10, 10), Rect(10, 90, 280, 10), Rect(290, 90, 10, 10), Rect(0, 10, 10, 80),
+                       Rect(10, 10, 280, 80), Rect(290, 10, 10, 80), Rect(0, 0, 10, 10), Rect(10, 0, 280, 10),
+                       Rect(290, 0, 10, 10)}},
+        NineSliceCase{"smaller than the corners",
+                      {10, 10, 10, 10},
+                      {10, 40},
+                      {Rect(0, 0, 10, 10), Rect(20, 0, 10, 10), Rect(0, 10, 10, 10), Rect(20, 10, 10, 10),
+                       Rect(0, 20, 10, 10), Rect(20, 20, 10, 10)},
+                      {Rect(0, 30, 5, 10), Rect(5, 30, 5, 10), Rect(0, 10, 5, 20), Rect(5, 10, 5, 20),
+                       Rect(0, 0, 5, 10), Rect(5, 0, 5, 10)}},
+        NineSliceCase{"insets wider than the picture",
+                      {40, 0, 20, 0},
+                      {90, 30},
+                      {Rect(0, 0, 20, 30), Rect(20, 0, 10, 30)},
+                      {Rect(0, 0, 20, 30), Rect(80, 0, 10, 30)}},
+        NineSliceCase{"one side only",
+                      {0, 0, 0, 10},
+                      {30, 60},
+                      {Rect(0, 0, 30, 20), Rect(0, 20, 30, 10)},
+                      {Rect(0, 10, 30, 50), Rect(0, 0, 30, 10)}},
+        NineSliceCase{"no insets", {0, 0, 0, 0}, {60, 60}, {Rect(0, 0, 30, 30)}, {Rect(0, 0, 60, 60)}}));
+
+TEST_F(DrawingTest, ANineSlicePanelKeepsItsBordersWhenItGrowsLikeTheChiList)
+{
+    // The chi list's panel is 90·n + 50 wide: for every n its left border shows the left column of the picture and
+    // its middle the picture's middle, never a stretched border.
+    auto tex = Texture::create(ninePatch());
+    auto image = ui::ImageView::create();
+    image->setTexture(tex);
+    image->ignoreContentAdaptWithSize(false);
+    image->setCapInsets({10, 10, 10, 10});
+    image->setAnchorPoint({0, 0});
+    image->setPosition(100, 100);
+    scene->addChild(image);
+    for (int n = 1; n <= 4; ++n) {
+        const float w = 90.0f * n + 50;
+        image->setContentSize({w, 200});
+        const Image frame = app.director().renderFrame();
+        const int top = 800 - 100 - 200; // the picture's top row on screen (y down)
+        EXPECT_EQ(frame.pixel(105, top + 5), field(0, 0)) << n;
+        EXPECT_EQ(frame.pixel(100 + static_cast<int>(w) - 5, top + 195), field(2, 2)) << n;
+        EXPECT_EQ(frame.pixel(130, top + 100), field(1, 1)) << n; // without 9-slice: the left column
+        EXPECT_EQ(frame.pixel(100 + static_cast<int>(w) / 2, top + 5), field(0, 1)) << n;
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include "tests/engine/SceneTestSupport.h"
 #include "engine/AnimatedSprite.h"
+#include "engine/DrawList.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
@@ -104,6 +107,53 @@ TEST_F(SceneReaderTest, BuildsEachTypeWithItsNamesTagsAndProperties)
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->getPages().size(), 2u);
     EXPECT_FLOAT_EQ(pages->getCustomScrollThreshold(), 200.0f);
+}
+
+// Pictures that stretch by cap insets and texts with effects, as dialogs use them.
+TEST_F(SceneReaderTest, ReadsCapInsetsAndLabelEffects)
+{
+    auto root = SceneReader::loadFromString(R"({"format": "velmora-scene", "version": 1,
+      "root": {"type": "Panel", "name": "Panel_Dialog", "size": [600, 300],
+               "background": {"image": "res/bg.png", "capInsets": [6, 5, 4, 3]}, "children": [
+        {"type": "Image", "name": "Image_Frame", "image": "res/bg.png", "size": [300, 80], "capInsets": [8, 8, 8, 8]},
+        {"type": "Sprite", "name": "Sprite_Strip", "image": "res/bg.png", "capInsets": [2, 0, 2, -5]},
+        {"type": "Button", "name": "Button_Wide", "normal": "res/btn.png", "size": [260, 40], "title": "确定",
+         "capInsets": [20, 10, 20, 10], "titleOutline": {"color": [58, 36, 8], "width": 2}, "titleBold": true},
+        {"type": "Text", "name": "Text_Title", "text": "本局结算", "font": "brush",
+         "outline": {"color": [58, 36, 8], "width": 3}, "shadow": {"color": [0, 0, 0, 140], "offset": [1, -3], "blur": 2},
+         "bold": true},
+        {"type": "Image", "name": "Image_Bad", "image": "res/bg.png", "capInsets": [1, 2, 3]}
+      ]}})",
+                                            "dialog9");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(static_cast<ui::Layout*>(root.get())->getBackGroundImageCapInsets(), (CapInsets{6, 5, 4, 3}));
+    EXPECT_EQ(root->findChildByName<ui::ImageView>("Image_Frame")->getCapInsets(), (CapInsets{8, 8, 8, 8}));
+    EXPECT_EQ(root->findChildByName<Sprite>("Sprite_Strip")->getCapInsets(), (CapInsets{2, 0, 2, 0}));
+    EXPECT_TRUE(root->findChildByName<ui::ImageView>("Image_Bad")->getCapInsets().empty()) << "not four numbers";
+    auto* button = root->findChildByName<ui::Button>("Button_Wide");
+    EXPECT_EQ(button->getCapInsets(), (CapInsets{20, 10, 20, 10}));
+    EXPECT_FLOAT_EQ(button->getTitleRenderer()->getOutlineWidth(), 2.0f);
+    EXPECT_EQ(button->getTitleRenderer()->getOutlineColor(), Color4B(58, 36, 8, 255));
+    EXPECT_TRUE(button->getTitleRenderer()->isBold());
+    auto* title = root->findChildByName<ui::Text>("Text_Title")->getVirtualRenderer();
+    EXPECT_FLOAT_EQ(title->getOutlineWidth(), 3.0f);
+    EXPECT_TRUE(title->isShadowEnabled());
+    EXPECT_EQ(title->getShadowColor(), Color4B(0, 0, 0, 140));
+    EXPECT_EQ(title->getShadowOffset(), Size(1, -3));
+    EXPECT_TRUE(title->isBold());
+    EXPECT_EQ(title->getSystemFontName(), "brush");
+
+    // The 260-wide button draws its 100-wide picture in nine pieces, its corners at their own size.
+    auto scene = Scene::create();
+    app.director().runWithScene(scene);
+    Ptr<Node> kept = button->shared_from_this();
+    button->removeFromParent();
+    button->setTitleText("");
+    scene->addChild(kept);
+    const DrawList& list = app.director().getDrawList();
+    ASSERT_EQ(list.commands.size(), 9u);
+    EXPECT_EQ(list.commands[0].source, Rect(0, 0, 20, 10));
+    EXPECT_FLOAT_EQ(list.commands[1].corners[1].x - list.commands[1].corners[0].x, 220.0f);
 }
 
 TEST_F(SceneReaderTest, RelativeLayoutPlacesNodesAndIsRedoneForANewSize)

@@ -219,17 +219,18 @@ void addPlatformAssets(Catalogue& c)
     c.picture("platform/res/btn_blue_press.png", [] { return button(200, 72, ButtonKind::Dark, true); });
     c.picture("platform/res/btn_gray.png", [] { return button(200, 72, ButtonKind::Grey, false); });
     c.picture("platform/res/btn_close.png", closeButton);
+    // Panels are drawn small and stretched by their cap insets: panelInset() is 32 for panel_bg, 34 for prompt_bg.
     c.picture("platform/res/panel_bg.png", [] {
         PanelStyle s;
         s.seed = 3;
-        return woodPanel(400, 300, s);
+        return woodPanel(120, 120, s);
     });
     c.picture("platform/prompt/res/prompt_bg.png", [] {
         PanelStyle s;
         s.radius = 24;
         s.frame = 18;
         s.seed = 5;
-        return woodPanel(640, 380, s);
+        return woodPanel(160, 160, s);
     });
     c.picture("platform/prompt/res/prompt_title.png", titlePlaque);
     c.picture("platform/res/edit_bg.png", editBox);
