@@ -93,6 +93,25 @@ VELMORA_PIXEL_INLINE std::uint32_t lerpPixel(std::uint32_t a, std::uint32_t b, u
     return rb | ag;
 }
 
+// A premultiplied packed source over an opaque target pixel, four channels in two multiplies, rounded exactly as
+// mul255: d·(255 − a)/255 + s. False (nothing written) when the target pixel is not opaque.
+VELMORA_PIXEL_INLINE bool overOpaque(std::uint8_t* d, std::uint32_t src)
+{
+    std::uint32_t dst;
+    std::memcpy(&dst, d, 4);
+    if ((dst >> 24) != 255) {
+        return false;
+    }
+    const std::uint32_t inv = 255 - (src >> 24);
+    std::uint32_t rb = (dst & 0x00FF00FFu) * inv + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((dst >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    const std::uint32_t out = (rb | ag) + src; // no channel overflows: s ≤ a and d·(255 − a)/255 ≤ 255 − a
+    std::memcpy(d, &out, 4);
+    return true;
+}
+
 inline std::uint32_t load(const std::uint8_t* p)
 {
     std::uint32_t v;
@@ -386,7 +405,7 @@ VELMORA_PIXEL_INLINE void putTexel(std::uint8_t* d, std::uint32_t t, const Facto
         const unsigned a = t >> 24;
         if (a == 255) {
             std::memcpy(d, &t, 4);
-        } else if (a != 0) {
+        } else if (a != 0 && !overOpaque(d, t)) {
             blendPixel(d, t & 0xFFu, (t >> 8) & 0xFFu, (t >> 16) & 0xFFu, a, mode);
         }
         return;
@@ -408,6 +427,9 @@ VELMORA_PIXEL_INLINE void putTexel(std::uint8_t* d, std::uint32_t t, const Facto
         d[1] = static_cast<std::uint8_t>(g);
         d[2] = static_cast<std::uint8_t>(b);
         d[3] = 255;
+        return;
+    }
+    if (mode == BlendMode::Normal && overOpaque(d, r | (g << 8) | (b << 16) | (a << 24))) {
         return;
     }
     blendPixel(d, r, g, b, a, mode);
@@ -524,6 +546,7 @@ void drawSolidQuad(const Target& t, const Clip* clip, const DrawCommand& cmd, fl
     }
     const unsigned a = cmd.color.a;
     const unsigned r = mul255(cmd.color.r, a), g = mul255(cmd.color.g, a), b = mul255(cmd.color.b, a);
+    const std::uint32_t packed = r | (g << 8) | (b << 16) | (a << 24);
     for (int y = q.bounds.y0; y < q.bounds.y1; ++y) {
         int x0, x1;
         if (!q.span(y, q.bounds.x0, q.bounds.x1, x0, x1)) {
@@ -535,7 +558,9 @@ void drawSolidQuad(const Target& t, const Clip* clip, const DrawCommand& cmd, fl
         for (int x = x0; x < x1; ++x, d += 4) {
             const unsigned m = mask != nullptr ? mask[x - maskX0] : 255u;
             if (m == 255) {
-                blendPixel(d, r, g, b, a, cmd.blend);
+                if (cmd.blend != BlendMode::Normal || !overOpaque(d, packed)) {
+                    blendPixel(d, r, g, b, a, cmd.blend);
+                }
             } else if (m != 0) {
                 blendPixel(d, mul255(r, m), mul255(g, m), mul255(b, m), mul255(a, m), cmd.blend);
             }
