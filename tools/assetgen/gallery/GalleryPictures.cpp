@@ -57,7 +57,9 @@ engine::Image landscape(int width, int height)
             return hex(0xC9C4B0, 0.12f * (t < 0.65f ? t / 0.65f : (1 - t) / 0.35f));
         });
     }
-    c.grain(0.025f, 40, 31);
+    // A slow mottling of the paper, no per-pixel grain: the backdrop is a screen's size and should stay small.
+    c.modulate(
+        [](float x, float y) { return 1.0f + 0.035f * valueNoise(x, y, 90, 31) + 0.015f * valueNoise(x, y, 23, 32); });
     vignette(c, 0.45f, 0.4f);
     return c.toImage();
 }
