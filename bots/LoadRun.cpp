@@ -276,6 +276,11 @@ bool LoadRun::startServer()
     env.push_back("VELMORA_INITIAL_MONEY=100000000");
     env.push_back("VELMORA_PRIVATE_ROUNDS_1=" + std::to_string(options_.rounds));
     env.push_back("VELMORA_PRIVATE_ROUNDS_2=" + std::to_string(options_.rounds));
+    // Every bot comes from this machine's one address and is a new guest: the limits per address are lifted for
+    // the run (they are measured apart, by the soak's attacker).
+    env.push_back("VELMORA_LINKS_PER_ADDRESS=0");
+    env.push_back("VELMORA_GUESTS_PER_ADDRESS_PER_HOUR=0");
+    env.push_back("VELMORA_MAX_CONNECTIONS=100000");
     std::filesystem::create_directories(work_ / "server" / "config");
     server_ = spawn({options_.server, "--port", "0", "--room-port", "0", "--private-port", "0", "--web-port", "0",
                      "--db", ":memory:", "--ports-file", portsFile.string()},

@@ -31,9 +31,18 @@ struct VelmoraServer::Impl
     Impl(const ServerConfig& config, Clock clock, std::uint64_t seed)
         : timers(io, clock == Clock::Manual ? TimerQueue::Mode::Manual : TimerQueue::Mode::Real),
           store(config.passwordCost), privateRooms(config.privateDesks, seed ^ 0x5EED),
-          passwords(io, limits::kPasswordThreads, limits::kPasswordJobsPerAddress),
-          logs(timers), context{io,           timers,    config, store,       users,
-                                privateRooms, passwords, logs,   connections, std::mt19937_64(seed)}
+          passwords(io, limits::kPasswordThreads, limits::kPasswordJobsPerAddress), logs(timers),
+          throttles(config), context{io,
+                                     timers,
+                                     config,
+                                     store,
+                                     users,
+                                     privateRooms,
+                                     passwords,
+                                     logs,
+                                     connections,
+                                     throttles,
+                                     std::mt19937_64(seed)}
     {
         connections.max = config.maxConnections;
     }
@@ -48,6 +57,7 @@ struct VelmoraServer::Impl
     PasswordWorker passwords; // its threads end before the servers that its results go to
     LogLimiter logs;
     TcpService::ConnectionCount connections;
+    Throttles throttles;
     ServerContext context;
     std::unique_ptr<PlatformServer> platform;
     std::vector<std::unique_ptr<RoomServer>> rooms;
@@ -212,6 +222,11 @@ ServerStore& VelmoraServer::store()
 PrivateRoomRegistry& VelmoraServer::privateRooms()
 {
     return impl_->privateRooms;
+}
+
+PasswordWorker& VelmoraServer::passwords()
+{
+    return impl_->passwords;
 }
 
 PlatformServer& VelmoraServer::platform()

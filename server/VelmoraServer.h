@@ -30,6 +30,7 @@ class ServerStore;
 class PrivateRoomRegistry;
 class RoomServer;
 class PlatformServer;
+class PasswordWorker;
 
 struct ServerPorts
 {
@@ -75,6 +76,7 @@ public:
     ServerStore& store();
     PrivateRoomRegistry& privateRooms();
     PlatformServer& platform();
+    PasswordWorker& passwords();
     RoomServer& room(std::size_t index);
     RoomServer& privateServer();
 

@@ -1,7 +1,7 @@
 #pragma once
-// RateBudget: how many of something one peer may do per minute, as a bucket that holds at most a minute's worth and
-// fills again at the same rate. A burst of the whole minute's worth passes at once; beyond it, one more per
-// (60 s / perMinute). A budget of 0 per minute never refuses.
+// RateBudget: how many of something one peer may do per period (a minute unless given), as a bucket that holds at
+// most a period's worth and fills again at the same rate. A burst of the whole period's worth passes at once; beyond
+// it, one more per (period / count). A budget of 0 never refuses.
 //
 //   RateBudget chat(30);
 //   if (!chat.take(timers.now())) { refuse... }
@@ -18,7 +18,11 @@ class RateBudget
 public:
     using Duration = std::chrono::milliseconds;
 
-    explicit RateBudget(int perMinute = 0) : perMinute_(perMinute), tokens_(static_cast<double>(perMinute) * kScale) {}
+    explicit RateBudget(int perMinute = 0) : RateBudget(perMinute, std::chrono::minutes(1)) {}
+    RateBudget(int count, Duration period)
+        : perMinute_(count), periodMs_(period.count() > 0 ? static_cast<double>(period.count()) : 1.0),
+          tokens_(static_cast<double>(count) * kScale)
+    {}
 
     // One more at `now`: true and counted when the budget has it, false (and nothing counted) when it is spent.
     bool take(Duration now)
@@ -34,6 +38,16 @@ public:
         return true;
     }
     int perMinute() const { return perMinute_; }
+    // True when the bucket would be full at `now` (nothing spent in the last period): its owner may be forgotten.
+    bool full(Duration now) const
+    {
+        if (!started_) {
+            return true;
+        }
+        const double refilled =
+            tokens_ + static_cast<double>((now - last_).count()) * static_cast<double>(perMinute_) * kScale / periodMs_;
+        return refilled >= static_cast<double>(perMinute_) * kScale;
+    }
 
 private:
     // Tokens are kept in thousandths so that a slow rate still fills between two calls a few milliseconds apart.
@@ -52,13 +66,14 @@ private:
         }
         last_ = now;
         const double full = static_cast<double>(perMinute_) * kScale;
-        tokens_ += static_cast<double>(elapsed) * static_cast<double>(perMinute_) * kScale / 60000.0;
+        tokens_ += static_cast<double>(elapsed) * static_cast<double>(perMinute_) * kScale / periodMs_;
         if (tokens_ > full) {
             tokens_ = full;
         }
     }
 
-    int perMinute_;
+    int perMinute_; // the count per period
+    double periodMs_;
     double tokens_;
     Duration last_{0};
     bool started_ = false;

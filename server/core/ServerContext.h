@@ -9,6 +9,7 @@
 #include "server/core/LogLimiter.h"
 #include "server/core/PasswordWorker.h"
 #include "server/core/ServerConfig.h"
+#include "server/core/Throttles.h"
 #include "server/core/TimerQueue.h"
 #include "server/core/UserDirectory.h"
 #include "server/net/TcpService.h"
@@ -34,6 +35,7 @@ struct ServerContext
     PasswordWorker& passwords;
     LogLimiter& logs;                         // floods write one line with a count
     TcpService::ConnectionCount& connections; // every service's connections together
+    Throttles& throttles;                     // failed secret checks and costly requests, per account and address
     std::mt19937_64 rng;                      // deals, robots and seeds: repeatable with the setting "server_seed"
 
     // A service of this process: the settings' limits, the shared connection count and log limiter.

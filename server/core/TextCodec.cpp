@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include <utf8proc.h>
+
+#include <cstdlib>
+
 namespace velmora::server {
 
 namespace {
@@ -85,6 +89,30 @@ std::string TextCodec::gbkForField(std::string_view utf8, std::size_t fieldBytes
         }
         text = text.substr(0, last);
     }
+}
+
+std::optional<std::string> TextCodec::nameKey(std::string_view utf8)
+{
+    utf8proc_uint8_t* mapped = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()), static_cast<utf8proc_ssize_t>(utf8.size()), &mapped,
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_COMPOSE | UTF8PROC_IGNORE));
+    if (n < 0) {
+        return std::nullopt;
+    }
+    std::string key(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(n));
+    std::free(mapped);
+    // NFKC has made every Unicode space (the ideographic space, no-break spaces) a plain one: trim those and tabs.
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    std::size_t first = 0;
+    while (first < key.size() && space(key[first])) {
+        ++first;
+    }
+    std::size_t last = key.size();
+    while (last > first && space(key[last - 1])) {
+        --last;
+    }
+    return key.substr(first, last - first);
 }
 
 } // namespace velmora::server

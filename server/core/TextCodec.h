@@ -24,6 +24,10 @@ public:
     // GBK of a UTF-8 text, cut at a character boundary so that it fits `fieldBytes` with its terminator. The empty
     // text when the UTF-8 cannot be converted.
     static std::string gbkForField(std::string_view utf8, std::size_t fieldBytes);
+    // The key under which an account name is unique: NFKC (full-width and other compatibility forms become their
+    // plain letters), without the invisible characters Unicode ignores by default, and with the white space at
+    // either end trimmed. "dup", " dup", "dup " and "ｄｕｐ" have one key. Nothing when the text is not UTF-8.
+    static std::optional<std::string> nameKey(std::string_view utf8);
 };
 
 } // namespace velmora::server

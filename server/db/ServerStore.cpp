@@ -2,8 +2,10 @@
 
 #include "base/QMLog.h"
 #include "server/core/ServerLimits.h"
+#include "server/core/TextCodec.h"
 
 #include <ctime>
+#include <set>
 
 namespace velmora::server {
 
@@ -14,6 +16,7 @@ PRAGMA foreign_keys = ON;
 CREATE TABLE IF NOT EXISTS accounts (
     id           INTEGER PRIMARY KEY AUTOINCREMENT,
     name         TEXT NOT NULL UNIQUE,
+    name_key     TEXT,
     pass_salt    BLOB NOT NULL,
     pass_rounds  INTEGER NOT NULL,
     pass_hash    BLOB NOT NULL,
@@ -162,6 +165,10 @@ bool ServerStore::open(const std::string& path, const std::string& firstNotice, 
         return false;
     }
     money_.carryOverUnledgered(now());
+    if (!addNameKeys()) {
+        error = "the account names cannot be given their keys";
+        return false;
+    }
     // Account ids start at limits::kFirstUserId: lower ids stay free for the protocol's own use.
     Statement seq = db_.prepare("INSERT INTO sqlite_sequence (name, seq) SELECT 'accounts', ?1 WHERE NOT EXISTS "
                                 "(SELECT 1 FROM sqlite_sequence WHERE name = 'accounts')");
@@ -194,16 +201,80 @@ std::optional<Account> ServerStore::accountById(std::int32_t id)
     return readAccount(s);
 }
 
+bool ServerStore::addNameKeys()
+{
+    // A database of an earlier version has no key column: it gets one, and every name its key. Two old names with
+    // one key (registered before keys existed) keep their accounts; the later one has no key and is found by its
+    // name as typed.
+    bool hasKey = false;
+    Statement columns = db_.prepare("PRAGMA table_info(accounts)");
+    while (columns.step()) {
+        hasKey = hasKey || columns.text(1) == "name_key";
+    }
+    if (!hasKey && !db_.exec("ALTER TABLE accounts ADD COLUMN name_key TEXT")) {
+        return false;
+    }
+    std::vector<std::pair<std::int64_t, std::string>> missing;
+    Statement rows = db_.prepare("SELECT id, name FROM accounts WHERE name_key IS NULL ORDER BY id");
+    while (rows.step()) {
+        missing.emplace_back(rows.integer(0), rows.text(1));
+    }
+    std::set<std::string> taken;
+    Statement keys = db_.prepare("SELECT name_key FROM accounts WHERE name_key IS NOT NULL");
+    while (keys.step()) {
+        taken.insert(keys.text(0));
+    }
+    Database::Transaction tx(db_);
+    for (const auto& [id, name] : missing) {
+        const std::optional<std::string> key = TextCodec::nameKey(name);
+        if (!key || key->empty() || !taken.insert(*key).second) {
+            continue;
+        }
+        Statement set = db_.prepare("UPDATE accounts SET name_key = ?1 WHERE id = ?2");
+        set.bind(1, *key).bind(2, id);
+        if (!set.run()) {
+            return false;
+        }
+    }
+    return tx.commit() && db_.exec("CREATE UNIQUE INDEX IF NOT EXISTS accounts_name_key ON accounts (name_key)");
+}
+
 std::optional<Account> ServerStore::accountByName(const std::string& name)
 {
-    Statement s = db_.prepare(
+    // The name as typed first (in an old database two look-alike names may both exist), then by its key ("ｄｕｐ"
+    // finds "dup").
+    Statement exact = db_.prepare(
         "SELECT id, name, nick, male, guest_serial IS NOT NULL, money, bank, points, room_cards, wins, losses, "
         "draws, cuts, agent, head_image, lottery FROM accounts WHERE name = ?1");
-    s.bind(1, name);
+    exact.bind(1, name);
+    if (exact.step()) {
+        return readAccount(exact);
+    }
+    const std::optional<std::string> key = TextCodec::nameKey(name);
+    if (!key) {
+        return std::nullopt;
+    }
+    Statement s = db_.prepare(
+        "SELECT id, name, nick, male, guest_serial IS NOT NULL, money, bank, points, room_cards, wins, losses, "
+        "draws, cuts, agent, head_image, lottery FROM accounts WHERE name_key = ?1");
+    s.bind(1, *key);
     if (!s.step()) {
         return std::nullopt;
     }
     return readAccount(s);
+}
+
+std::optional<std::int32_t> ServerStore::guestAccountId(const std::string& serial)
+{
+    if (serial.empty()) {
+        return std::nullopt;
+    }
+    Statement find = db_.prepare("SELECT id FROM accounts WHERE guest_serial = ?1");
+    find.bind(1, serialKey(serial));
+    if (!find.step()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(find.integer(0));
 }
 
 PasswordVerifier ServerStore::newVerifier(const std::string& digest)
@@ -234,13 +305,17 @@ ServerStore::Created ServerStore::createAccount(const std::string& name, const P
     if (!usable(v)) {
         return Created::Failed;
     }
+    const std::optional<std::string> key = TextCodec::nameKey(name);
+    if (!key || key->empty()) {
+        return Created::Failed;
+    }
     // The account and its start balances in one transaction: its coins and cards come in through the ledger.
     Database::Transaction tx(db_);
-    Statement s = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, nick, agent, created) "
-                              "VALUES (?1, ?2, ?3, ?4, ?1, ?5, ?6)");
+    Statement s = db_.prepare("INSERT INTO accounts (name, pass_salt, pass_rounds, pass_hash, nick, agent, created, "
+                              "name_key) VALUES (?1, ?2, ?3, ?4, ?1, ?5, ?6, ?7)");
     s.bind(1, name);
     bindVerifier(s, 2, v);
-    s.bind(5, static_cast<std::int64_t>(agent)).bind(6, now());
+    s.bind(5, static_cast<std::int64_t>(agent)).bind(6, now()).bind(7, *key);
     if (!s.run()) {
         return accountByName(name) ? Created::NameTaken : Created::Failed;
     }
@@ -304,7 +379,7 @@ std::optional<Account> ServerStore::guest(const std::string& serial, const Passw
         }
         id = db_.lastInsertId();
         const std::string name = "游客" + std::to_string(id);
-        Statement rename = db_.prepare("UPDATE accounts SET name = ?1, nick = ?1 WHERE id = ?2");
+        Statement rename = db_.prepare("UPDATE accounts SET name = ?1, nick = ?1, name_key = ?1 WHERE id = ?2");
         rename.bind(1, name).bind(2, id);
         if (!rename.run() || !openBalances(static_cast<std::int32_t>(id), money, roomCards)) {
             return std::nullopt;

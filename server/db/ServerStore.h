@@ -81,7 +81,11 @@ public:
     bool open(const std::string& path, const std::string& firstNotice, std::string& error);
 
     std::optional<Account> accountById(std::int32_t id);
+    // By the name's key (TextCodec::nameKey: NFKC, trimmed), so that look-alike names are one name; the name as
+    // typed is what the account shows.
     std::optional<Account> accountByName(const std::string& name);
+    // The guest account of a serial, if there is one.
+    std::optional<std::int32_t> guestAccountId(const std::string& serial);
 
     // A new account whose password is the one `verifier` was made of. `id` receives its id.
     Created createAccount(const std::string& name, const PasswordVerifier& verifier, std::int32_t agent,
@@ -138,6 +142,7 @@ private:
     PasswordVerifier newVerifier(const std::string& digest);
     // The opening request of a new account: its start balances.
     bool openBalances(std::int32_t id, std::int64_t money, std::int64_t roomCards);
+    bool addNameKeys();
 
     Database db_;
     SqliteMoneyStore money_{db_};

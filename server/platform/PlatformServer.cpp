@@ -57,8 +57,14 @@ bool nameAllowed(const std::string& name)
             return false;
         }
     }
+    // Judged by its key: a name of spaces or invisible characters only is no name, and a full-width "ｇｕｅｓｔ-" is
+    // as reserved as "guest-".
+    const std::optional<std::string> key = TextCodec::nameKey(name);
+    if (!key || key->empty()) {
+        return false;
+    }
     for (const char* reserved : {"游客", "机器人", "guest-"}) {
-        if (name.rfind(reserved, 0) == 0) {
+        if (key->rfind(reserved, 0) == 0) {
             return false;
         }
     }
@@ -152,6 +158,17 @@ void PlatformServer::onClosed(ClientLink& link)
 // Login and registration
 // =====================================================================================================================
 
+void PlatformServer::logSecretRefusal(const char* what, std::int32_t account, const std::string& address)
+{
+    std::uint64_t more = 0;
+    if (!context_.logs.allow(std::string("platform: ") + what, more)) {
+        return;
+    }
+    // The secret itself is never logged: who, from where, and what happened.
+    QM::QMLog::logWarning("platform: %s (account %d, from %s)%s", what, account, address.c_str(),
+                          LogLimiter::moreText(more).c_str());
+}
+
 PlatformServer::Session* PlatformServer::liveSession(ClientLink& link)
 {
     const auto it = sessions_.find(link.id());
@@ -180,15 +197,32 @@ void PlatformServer::onLogin(Session& s, ClientLink& link, const std::uint8_t* b
         answer(kLoginClientRefused);
         return;
     }
+    const TimerQueue::Duration now = context_.timers.now();
+    SecretThrottle& throttle = context_.throttles.logins;
+    const std::string& address = link.remoteAddress();
+    if (throttle.check(0, address, now) != FailureThrottle::Verdict::Allowed) {
+        logSecretRefusal("login refused unchecked: the address has failed too often", 0, address);
+        answer(kLoginWrongPassword);
+        return;
+    }
     const std::optional<std::string> name =
         TextCodec::gbkToUtf8(TextCodec::fieldText(request.szName, sizeof request.szName));
     const std::optional<Account> account = name ? context_.store.accountByName(*name) : std::nullopt;
     if (!account) {
+        throttle.failed(0, address, now); // guessing names counts against the address
+        logSecretRefusal("login for an unknown name", 0, address);
         answer(kLoginUnknownName);
+        return;
+    }
+    if (throttle.check(account->id, address, now) != FailureThrottle::Verdict::Allowed) {
+        // The existing refusal: the client shows its wrong-password text.
+        logSecretRefusal("login refused unchecked: the account has failed too often", account->id, address);
+        answer(kLoginWrongPassword);
         return;
     }
     std::optional<PasswordVerifier> verifier = context_.store.verifierOf(account->id);
     if (!PasswordHash::isDigestText(digest) || !verifier) {
+        throttle.failed(account->id, address, now);
         answer(kLoginWrongPassword);
         return;
     }
@@ -224,10 +258,15 @@ void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, cons
     const std::optional<PasswordVerifier> current = context_.store.verifierOf(accountId);
     const bool unchanged = current && *current == verifier;
     const std::optional<Account> account = context_.store.accountById(accountId);
+    if (!right) {
+        context_.throttles.logins.failed(accountId, link.remoteAddress(), context_.timers.now());
+        logSecretRefusal("wrong password", accountId, link.remoteAddress());
+    }
     if (!right || !unchanged || !account) {
         answer(kLoginWrongPassword);
         return;
     }
+    context_.throttles.logins.succeeded(accountId);
     upgradeVerifier(link, accountId, digest, verifier);
     if (!context_.users.loginPlatform(account->id, link.id(), link.remoteAddress())) {
         answer(kLoginAlreadyIn);
@@ -293,12 +332,36 @@ void PlatformServer::onRegistration(Session& s, ClientLink& link, const std::uin
 
     if (request.bRegisterKind == QM::kRegisterGuest) {
         const std::string serial(TextCodec::fieldText(request.szSerialNumber, sizeof request.szSerialNumber));
+        // A serial whose guest is logged in: its secret is not renewed (that would hand the playing owner's account
+        // to whoever else knows the serial). The registration fails until the owner has logged out.
+        const auto inUse = [this](const std::optional<std::int32_t>& id) {
+            return id && context_.users.platformOnline(*id);
+        };
+        const std::optional<std::int32_t> existing = context_.store.guestAccountId(serial);
+        if (inUse(existing)) {
+            logSecretRefusal("guest registration refused: the serial's account is logged in", *existing,
+                             link.remoteAddress());
+            answer(kRegisterFailed);
+            return;
+        }
+        // A new guest is a new account: only so many per address and hour.
+        if (!existing && !context_.throttles.guests.take(link.remoteAddress(), context_.timers.now())) {
+            logSecretRefusal("guest registration refused: too many new guests from the address", 0,
+                             link.remoteAddress());
+            answer(kRegisterFailed);
+            return;
+        }
         std::string secret = context_.store.newGuestSecret();
         s.registering = true;
         const bool taken = context_.passwords.make(
             link.remoteAddress(), secret, cost,
-            [this, held, answer, reply, serial, secret](PasswordVerifier verifier) mutable {
+            [this, held, answer, reply, serial, secret, inUse](PasswordVerifier verifier) mutable {
                 Session* live = liveSession(*held);
+                if (live != nullptr && inUse(context_.store.guestAccountId(serial))) {
+                    live->registering = false; // the owner logged in while the verifier was made
+                    answer(kRegisterFailed);
+                    live = nullptr;
+                }
                 if (live != nullptr) {
                     live->registering = false;
                     const std::optional<Account> guest = context_.store.guest(
@@ -464,21 +527,38 @@ void PlatformServer::onRoomPassword(Session& s, ClientLink& link, const std::uin
 {
     QM::MSG_GP_S_CheckRoomPasswd request{};
     std::memcpy(&request, body, sizeof request);
-    const std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
+    std::string digest(TextCodec::fieldText(request.szMD5Pass, sizeof request.szMD5Pass));
     ::explicit_bzero(&request.szMD5Pass, sizeof request.szMD5Pass);
     QM::MSG_GP_S_C_CheckRoomPasswd answer{};
     answer.uRoomID = request.uRoomID;
+    const TimerQueue::Duration now = context_.timers.now();
+    SecretThrottle& throttle = context_.throttles.roomPasswords;
+    const bool allowed = throttle.check(s.user, link.remoteAddress(), now) == FailureThrottle::Verdict::Allowed;
     for (const RoomServer* r : rooms_) {
         if (r->roomId() != request.uRoomID) {
             continue;
         }
         const std::string& password = r->settings().password;
-        const bool right = password.empty() || sameSecret(digest, QM::MD5_CTX::MD5String(password));
+        if (password.empty()) {
+            answer.bRight = 1;
+            break;
+        }
+        if (!allowed) {
+            logSecretRefusal("room password refused unchecked: too many wrong ones", s.user, link.remoteAddress());
+            break; // answered as wrong, unchecked
+        }
+        const bool right = sameSecret(digest, QM::MD5_CTX::MD5String(password));
         answer.bRight = right ? 1 : 0;
         if (right) {
+            throttle.succeeded(s.user);
             context_.users.grant(s.user, r->roomId());
+        } else {
+            throttle.failed(s.user, link.remoteAddress(), now);
+            logSecretRefusal("wrong room password", s.user, link.remoteAddress());
+            link.refuse("a wrong room password"); // counts towards the connection's flood limit
         }
     }
+    ::explicit_bzero(digest.data(), digest.size());
     link.send(P::kMainList, P::kAssRoomPassword, 0, &answer, sizeof answer);
 }
 

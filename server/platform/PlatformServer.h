@@ -10,6 +10,9 @@
 //   99/0 registration (202)   100/1 login (440)   101/1 game list (0)   101/3 room list (8)   101/6 password (54)
 // The lists and the password check need a login.
 //
+// Secret checks are throttled per account and per address (Throttles: back-off, then a lock-out answered with the
+// wrong-password code) and each failure is logged without the secret; the room password check too.
+//
 // Password work (the login's check, a new account's or guest's verifier) runs on the PasswordWorker; the answer goes
 // out when its result is back. Meanwhile a connection's second login or second registration is refused, and a
 // connection that has closed gets nothing.
@@ -86,6 +89,8 @@ private:
     // After a successful login: replaces a verifier of an earlier kind or cost by one made at the current cost.
     void upgradeVerifier(ClientLink& link, std::int32_t accountId, const std::string& digest,
                          const PasswordVerifier& verifier);
+    // Logs a refused or failed secret check (never the secret), through the log limiter.
+    void logSecretRefusal(const char* what, std::int32_t account, const std::string& address);
     // The session of a link that is still open, or null.
     Session* liveSession(ClientLink& link);
     void sendNews(ClientLink& link);

@@ -515,8 +515,22 @@ void RoomServer::login(Session& s, ClientLink& link, const std::uint8_t* body)
     const std::optional<Account> account = context_.store.accountById(request.dwUserID);
     std::optional<PasswordVerifier> verifier =
         account ? context_.store.verifierOf(account->id) : std::optional<PasswordVerifier>();
+    SecretThrottle& throttle = context_.throttles.logins;
+    const TimerQueue::Duration now = context_.timers.now();
+    if (throttle.check(account ? account->id : 0, link.remoteAddress(), now) != FailureThrottle::Verdict::Allowed) {
+        ::explicit_bzero(digest.data(), digest.size());
+        std::uint64_t more = 0;
+        if (context_.logs.allow(name_ + ": room login refused unchecked", more)) {
+            QM::QMLog::logWarning("%s: room login refused unchecked: too many failures (account %d, from %s)%s",
+                                  name_.c_str(), request.dwUserID, link.remoteAddress().c_str(),
+                                  LogLimiter::moreText(more).c_str());
+        }
+        refuseLogin(link, kLoginWrongPassword);
+        return;
+    }
     if (!account || !PasswordHash::isDigestText(digest) || !verifier) {
         ::explicit_bzero(digest.data(), digest.size());
+        throttle.failed(account ? account->id : 0, link.remoteAddress(), now);
         refuseLogin(link, kLoginWrongPassword);
         return;
     }
@@ -547,10 +561,19 @@ void RoomServer::loginChecked(ClientLink& link, std::int32_t accountId, const Pa
     const std::optional<PasswordVerifier> current = context_.store.verifierOf(accountId);
     const bool unchanged = current && *current == verifier;
     const std::optional<Account> account = context_.store.accountById(accountId);
+    if (!right) {
+        context_.throttles.logins.failed(accountId, link.remoteAddress(), context_.timers.now());
+        std::uint64_t more = 0;
+        if (context_.logs.allow(name_ + ": wrong password", more)) {
+            QM::QMLog::logWarning("%s: wrong password at the room login (account %d, from %s)%s", name_.c_str(),
+                                  accountId, link.remoteAddress().c_str(), LogLimiter::moreText(more).c_str());
+        }
+    }
     if (!right || !unchanged || !account) {
         refuseLogin(link, kLoginWrongPassword);
         return;
     }
+    context_.throttles.logins.succeeded(accountId);
     // A room with a password admits whoever passed the platform's password check for it.
     if (!settings_.password.empty() && !context_.users.granted(account->id, roomId_)) {
         refuseLogin(link, kLoginWrongPassword);

@@ -50,9 +50,9 @@ struct World
 {
     World()
         : config(makeConfig()), timers(io, TimerQueue::Mode::Manual), store(config.passwordCost),
-          registry(config.privateDesks, 1), passwords(io, 0, 64),
-          logs(timers), context{io,       timers,    config, store,       users,
-                                registry, passwords, logs,   connections, std::mt19937_64(1)}
+          registry(config.privateDesks, 1), passwords(io, 0, 64), logs(timers), throttles(config),
+          context{
+              io, timers, config, store, users, registry, passwords, logs, connections, throttles, std::mt19937_64(1)}
     {
         QM::QMLog::setMinimumLevel(QM::QMLog::Error); // refusals are expected here by the thousand
         std::string error;
@@ -82,6 +82,7 @@ struct World
     PasswordWorker passwords; // inline: the check's result comes from the io_context's queue
     LogLimiter logs;
     TcpService::ConnectionCount connections;
+    Throttles throttles;
     ServerContext context;
     std::int32_t userId = 0;
     std::unique_ptr<RoomServer> room;

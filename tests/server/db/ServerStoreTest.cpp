@@ -203,5 +203,40 @@ TEST(ServerStoreFile, TheFolderAndTheFileAreTheOwnersOnly)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A database of an earlier version, without name keys, where two look-alike names were both registered: both keep
+// their accounts (each found by its name as typed), and no new look-alike can be added.
+TEST(ServerStoreFile, AnOldDatabaseGetsNameKeysAndKeepsBothLookAlikes)
+{
+    velmora::test::TempDir dir;
+    const std::string path = dir.file("old.sqlite3");
+    {
+        Database old;
+        std::string error;
+        ASSERT_TRUE(old.open(path, error)) << error;
+        ASSERT_TRUE(old.exec("CREATE TABLE accounts (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, "
+                             "pass_salt BLOB NOT NULL, pass_rounds INTEGER NOT NULL, pass_hash BLOB NOT NULL, "
+                             "guest_serial TEXT UNIQUE, nick TEXT NOT NULL, male INTEGER NOT NULL DEFAULT 1, "
+                             "money INTEGER NOT NULL DEFAULT 0, bank INTEGER NOT NULL DEFAULT 0, "
+                             "points INTEGER NOT NULL DEFAULT 0, room_cards INTEGER NOT NULL DEFAULT 0, "
+                             "wins INTEGER NOT NULL DEFAULT 0, losses INTEGER NOT NULL DEFAULT 0, "
+                             "draws INTEGER NOT NULL DEFAULT 0, cuts INTEGER NOT NULL DEFAULT 0, "
+                             "agent INTEGER NOT NULL DEFAULT 0, head_image TEXT NOT NULL DEFAULT '', "
+                             "created INTEGER NOT NULL)"));
+        ASSERT_TRUE(old.exec("INSERT INTO accounts (id, name, pass_salt, pass_rounds, pass_hash, nick, created) "
+                             "VALUES (10000, 'dup', x'00', 1, x'00', 'dup', 0), "
+                             "(10001, 'ｄｕｐ', x'00', 1, x'00', 'ｄｕｐ', 0)"));
+    }
+    ServerStore store(kCost);
+    std::string error;
+    ASSERT_TRUE(store.open(path, "", error)) << error;
+    EXPECT_EQ(store.accountByName("dup")->id, 10000);
+    EXPECT_EQ(store.accountByName("ｄｕｐ")->id, 10001) << "the older look-alike is still found as typed";
+    EXPECT_EQ(store.accountByName(" dup")->id, 10000) << "a new form finds the account that has the key";
+    std::int32_t id = 0;
+    EXPECT_EQ(store.createAccount("dup ", kDigest, 0, 0, 0, id), ServerStore::Created::NameTaken);
+    EXPECT_EQ(store.createAccount("ｄｕｐ2", kDigest, 0, 0, 0, id), ServerStore::Created::Ok);
+    EXPECT_EQ(store.createAccount("dup2", kDigest, 0, 0, 0, id), ServerStore::Created::NameTaken);
+}
+
 } // namespace
 } // namespace velmora::server
