@@ -209,7 +209,7 @@ bool glWindow(const char* name, const SceneMaker& make, const Options& options)
     row("  of which batching and GL state (ours)", submit);
     row("driver: buffer uploads and draw calls", driver);
     row("driver: swap (rasterising, presenting)", swap);
-    if (!options.shots.empty()) {
+    if (!options.shots.empty() && std::strchr(name, ' ') == nullptr) {
         const std::string path = options.shots + "/" + name + "-gl.png";
         app.director().saveScreenshot(path);
         std::printf("  picture: %s\n", path.c_str());
@@ -262,7 +262,7 @@ int main(int argc, char** argv)
     if (options.gl) {
         std::printf("\n");
         // The floor: an empty frame (clear and swap), what the driver costs before anything is drawn.
-        if (glWindow("empty frame (floor)", [] { return engine::Scene::create(); }, options)) {
+        if (glWindow("empty (the floor)", [] { return engine::Scene::create(); }, options)) {
             glWindow("table", bench::makeTableLikeScene, options);
             glWindow("gallery", makeGallery, options);
         }
