@@ -1,0 +1,278 @@
+// The resources the screens load, checked as the screens use them:
+//   - every scene file and every companion file (atlas, bitmap font, animation, particles) under resources/ and the
+//     generated folder loads;
+//   - every widget name a screen's code looks up in its scene file exists there with the type the code casts it to.
+// A screen added to the client adds its scene file and the names its code asks for to the table below.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/AnimatedSprite.h"
+#include "engine/BitmapFont.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/ParticleSystem.h"
+#include "engine/SceneReader.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/backend/headless/HeadlessApp.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CheckBox.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
+
+namespace velmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Node;
+
+// What the code casts a looked-up node to.
+enum class Type
+{
+    Node, // any node (the code only places, shows or hides it)
+    Widget,
+    Panel,
+    Button,
+    Text,
+    TextField,
+    CheckBox,
+    Image,
+    ListView,
+    PageView,
+};
+
+const char* typeName(Type t)
+{
+    switch (t) {
+    case Type::Node:
+        return "Node";
+    case Type::Widget:
+        return "a widget";
+    case Type::Panel:
+        return "Panel";
+    case Type::Button:
+        return "Button";
+    case Type::Text:
+        return "Text";
+    case Type::TextField:
+        return "TextField";
+    case Type::CheckBox:
+        return "CheckBox";
+    case Type::Image:
+        return "Image";
+    case Type::ListView:
+        return "ListView";
+    case Type::PageView:
+        return "PageView";
+    }
+    return "?";
+}
+
+bool isA(Node* n, Type t)
+{
+    switch (t) {
+    case Type::Node:
+        return n != nullptr;
+    case Type::Widget:
+        return dynamic_cast<engine::ui::Widget*>(n) != nullptr;
+    case Type::Panel:
+        return dynamic_cast<engine::ui::Layout*>(n) != nullptr;
+    case Type::Button:
+        return dynamic_cast<engine::ui::Button*>(n) != nullptr;
+    case Type::Text:
+        return dynamic_cast<engine::ui::Text*>(n) != nullptr;
+    case Type::TextField:
+        return dynamic_cast<engine::ui::TextField*>(n) != nullptr;
+    case Type::CheckBox:
+        return dynamic_cast<engine::ui::CheckBox*>(n) != nullptr;
+    case Type::Image:
+        return dynamic_cast<engine::ui::ImageView*>(n) != nullptr;
+    case Type::ListView:
+        return dynamic_cast<engine::ui::ListView*>(n) != nullptr;
+    case Type::PageView:
+        return dynamic_cast<engine::ui::PageView*>(n) != nullptr;
+    }
+    return false;
+}
+
+struct Lookup
+{
+    const char* path; // a name found anywhere below the root; "Parent/child" looks the child up below that parent
+    Type type;
+};
+
+struct SceneNames
+{
+    const char* file;
+    const char* user; // the code that looks the names up
+    std::vector<Lookup> names;
+};
+
+// clang-format off
+const std::vector<SceneNames> kScenes = {
+    {"platform/prompt/prompt.csb", "common/ui/GamePromptLayer", {
+        {"Panel_Parent", Type::Node}, {"Panel_1", Type::Node}, {"Text_prompt", Type::Text},
+        {"Button_sure", Type::Button}, {"Button_sure2", Type::Button}, {"Button_cancel", Type::Button}}},
+    {"platform/contuineDesk/DissNode.csb", "room/ui/VoteDialogLayer", {
+        {"Panel_Chat", Type::Node}, {"Text_Des", Type::Text}, {"Text_Time", Type::Text}, {"Text_5", Type::Text},
+        {"Button_Yes", Type::Button}, {"Button_No", Type::Button}, {"PanelCell", Type::Node},
+        {"PanelCell/Text_Name", Type::Text}, {"PanelCell/Text_IsAgree", Type::Text}}},
+    {"gallery/gallery.csb", "host/gallery/GalleryLayer", {
+        {"Text_Status", Type::Text}, {"PageView_Demo", Type::PageView}, {"TextField_Account", Type::TextField},
+        {"TextField_Secret", Type::TextField}, {"CheckBox_Secret", Type::CheckBox}, {"Panel_Head", Type::Node},
+        {"Button_Prompt", Type::Widget}, {"Button_Select", Type::Widget}, {"Button_Loading", Type::Widget},
+        {"ListView_Items", Type::ListView}, {"Panel_Row", Type::Widget}, {"Panel_Row/Text_Row", Type::Text},
+        {"Panel_Page", Type::Node}, {"Panel_Page/Text_PageTitle", Type::Text},
+        {"Panel_Page/Text_PageBody", Type::Text}, {"Node_Indicators", Type::Node}}},
+    {"Quillmar/uiWantEatCardScene.csb", "games/quillmar/ui/WantEatCardList", {
+        {"MainPanel", Type::Node}, {"EatCardPanel", Type::Panel},
+        {"ComparePanel1", Type::Panel}, {"ComparePanel2", Type::Panel}, {"EatCardPanel/btnItem", Type::Button},
+        {"ComparePanel1/btnItem", Type::Button}, {"EatCardPanel/btnClose", Type::Button}}},
+    {"Quillmar/uiHePaiDialogScene.csb", "games/quillmar/ui/GameHePaiDialog", {
+        {"MainPanel", Type::Node}, {"HePaiPanel1", Type::Node}, {"HePaiPanel2", Type::Node},
+        {"HePaiPanel1/btnCancel", Type::Button}, {"HePaiPanel1/btnConfirm", Type::Button},
+        {"HePaiPanel2/btnCancel", Type::Button}, {"HePaiPanel2/btnConfirm", Type::Button}}},
+};
+// clang-format on
+
+const fs::path kSourceResources = VELMORA_TEST_SOURCE_RESOURCES;
+const fs::path kGeneratedResources = VELMORA_TEST_GENERATED_RESOURCES;
+
+std::string read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The resource name of a file under one of the two folders.
+std::string resourceName(const fs::path& file)
+{
+    for (const fs::path& root : {kSourceResources, kGeneratedResources}) {
+        const auto rel = file.lexically_relative(root);
+        if (!rel.empty() && rel.native()[0] != '.') {
+            return rel.generic_string();
+        }
+    }
+    return file.generic_string();
+}
+
+// Every file of both folders whose text says it is of `format` (the "format" key of our JSON files).
+std::vector<fs::path> filesOfFormat(const std::string& format)
+{
+    std::vector<fs::path> out;
+    const std::string key = "\"format\": \"" + format + "\"", compact = "\"format\":\"" + format + "\"";
+    for (const fs::path& root : {kSourceResources, kGeneratedResources}) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->path().filename() == ".assetgen") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (!it->is_regular_file() || it->file_size() > 4 * 1024 * 1024 || it->path().extension() == ".png" ||
+                it->path().extension() == ".mp3") {
+                continue;
+            }
+            const std::string text = read(it->path());
+            if (text.find(key) != std::string::npos || text.find(compact) != std::string::npos) {
+                out.push_back(it->path());
+            }
+        }
+    }
+    return out;
+}
+
+Node* lookUp(Node* root, const std::string& path)
+{
+    Node* at = root;
+    std::size_t start = 0;
+    while (at != nullptr) {
+        const std::size_t slash = path.find('/', start);
+        const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        at = at->getName() == name && start == 0 ? at : at->findChildByName(name);
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return at;
+}
+
+class ResourcesTest : public ::testing::Test
+{
+protected:
+    engine::HeadlessApp app;
+};
+
+TEST_F(ResourcesTest, EveryFileOfOurFormatsLoads)
+{
+    struct Format
+    {
+        const char* format;
+        std::function<bool(const std::string&)> load;
+        std::size_t atLeast; // files of it the client has now: a folder that went missing is a failure
+    };
+    const std::vector<Format> formats = {
+        {"velmora-scene", [](const std::string& n) { return engine::SceneReader::load(n) != nullptr; }, 5},
+        {"velmora-atlas",
+         [](const std::string& n) {
+             return engine::Director::getInstance()->getSpriteFrameCache()->addSpriteFramesWithFile(n);
+         },
+         1},
+        {"velmora-bmfont", [](const std::string& n) { return engine::BitmapFont::load(n) != nullptr; }, 1},
+        {"velmora-animations", [](const std::string& n) { return engine::AnimatedSprite::loadFile(n) != nullptr; }, 1},
+        {"velmora-particles", [](const std::string& n) { return engine::ParticleSystem::create(n) != nullptr; }, 1},
+    };
+    for (const Format& f : formats) {
+        const auto files = filesOfFormat(f.format);
+        EXPECT_GE(files.size(), f.atLeast)
+            << f.format << " under " << kSourceResources << " and " << kGeneratedResources;
+        for (const fs::path& file : files) {
+            EXPECT_TRUE(f.load(resourceName(file))) << f.format << ": " << resourceName(file) << " does not load";
+        }
+    }
+}
+
+TEST_F(ResourcesTest, EveryNameTheCodeLooksUpIsInItsSceneFileWithItsType)
+{
+    for (const SceneNames& scene : kScenes) {
+        auto root = engine::SceneReader::load(scene.file);
+        ASSERT_TRUE(root) << scene.file << " (used by " << scene.user << ") does not load";
+        for (const Lookup& lookup : scene.names) {
+            Node* node = lookUp(root.get(), lookup.path);
+            ASSERT_NE(node, nullptr) << scene.file << " has no \"" << lookup.path << "\" (" << scene.user
+                                     << " looks it up)";
+            EXPECT_TRUE(isA(node, lookup.type)) << scene.file << ": \"" << lookup.path << "\" is not "
+                                                << typeName(lookup.type) << " (" << scene.user << " casts it)";
+        }
+    }
+}
+
+TEST_F(ResourcesTest, ANameMissingOrOfAnotherTypeIsCaught)
+{
+    // The checks of the table above, on a small scene: a name that is absent and one of the wrong type fail them.
+    auto root = engine::SceneReader::loadFromString(R"({"format": "velmora-scene", "version": 1,
+      "root": {"type": "Node", "name": "root", "children": [
+        {"type": "Panel", "name": "Panel_A", "children": [{"type": "Text", "name": "Text_T"}]},
+        {"type": "Text", "name": "Text_T2"}]}})",
+                                                    "probe");
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(isA(lookUp(root.get(), "Panel_A/Text_T"), Type::Text));
+    EXPECT_EQ(lookUp(root.get(), "Text_T2/Text_T"), nullptr); // not below that parent
+    EXPECT_EQ(lookUp(root.get(), "Button_None"), nullptr);
+    EXPECT_FALSE(isA(lookUp(root.get(), "Text_T2"), Type::Button));
+    EXPECT_FALSE(isA(lookUp(root.get(), "Panel_A"), Type::Text));
+    EXPECT_TRUE(isA(lookUp(root.get(), "Panel_A"), Type::Widget));
+}
+
+} // namespace
+} // namespace velmora::test
