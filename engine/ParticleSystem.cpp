@@ -97,6 +97,7 @@ Ptr<ParticleSystem> ParticleSystem::create(const std::string& file)
     c.positionVariance = point(doc, "positionVariance");
     c.startColor = colour(doc, "startColor", c.startColor);
     c.endColor = colour(doc, "endColor", c.endColor);
+    c.additive = doc.HasMember("additive") && doc["additive"].IsBool() && doc["additive"].GetBool();
     if (doc.HasMember("texture") && doc["texture"].IsString()) {
         const auto slash = file.rfind('/');
         c.texture =
@@ -202,7 +203,7 @@ void ParticleSystem::draw(DrawListBuilder& builder, const VisitState& state)
             builder.addTexturedQuad(texture_,
                                     Rect(0, 0, static_cast<float>(texture_->getPixelsWide()),
                                          static_cast<float>(texture_->getPixelsHigh())),
-                                    local, tinted);
+                                    local, tinted, config_.additive ? BlendMode::Additive : BlendMode::Normal);
         } else {
             builder.addSolidQuad(local, c, state);
         }

@@ -40,6 +40,7 @@ public:
         Color4B startColor{255, 255, 255, 255};
         Color4B endColor{255, 255, 255, 0};
         std::string texture;
+        bool additive = false; // the particles' light adds to what is below (sparks, glows)
     };
 
     static constexpr int kMaxParticles = 2000;

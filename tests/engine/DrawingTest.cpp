@@ -439,6 +439,27 @@ TEST_F(DrawingTest, ParticleEffectPlaysOnceAndRemovesItself)
     EXPECT_FALSE(ParticleSystem::create("bad.plist"));
 }
 
+TEST_F(DrawingTest, AdditiveParticlesAddTheirLight)
+{
+    files.picture("fx/dot.png", 8, 8, {255, 40, 0, 255});
+    files.write("fx/spark.plist", R"({"format":"velmora-particles","version":1,"texture":"dot.png","duration":-1,
+        "emissionRate":200,"life":[1,1],"speed":[0,0],"startSize":[40,40],"endSize":[40,40],
+        "startColor":[255,255,255,255],"endColor":[255,255,255,255],"additive":true})");
+    auto background = LayerColor::create({0, 100, 0, 255}, 1280, 800);
+    scene->addChild(background);
+    auto sparks = ParticleSystem::create("fx/spark.plist");
+    ASSERT_TRUE(sparks);
+    sparks->setPosition(640, 400);
+    scene->addChild(sparks);
+    app.runFor(0.1);
+    const DrawList& list = app.director().getDrawList();
+    ASSERT_GT(list.commands.size(), 1u);
+    EXPECT_EQ(list.commands.back().blend, BlendMode::Additive);
+    const Color4B centre = app.director().renderFrame().pixel(640, 400);
+    EXPECT_EQ(centre.r, 255);
+    EXPECT_GE(centre.g, 100) << "the green below shows through the light";
+}
+
 } // namespace
 
 namespace {

@@ -434,6 +434,11 @@ TEST_F(GlWindow, TexturesAreUploadedOnceAndReleasedWithTheirLastSprite)
     lone.reset();
     app.runFrames(2);
     EXPECT_EQ(gl->textureCount(), held - 1) << "the GL copy goes with the last sprite showing it";
+    // New pixels for the atlas (a downloaded picture replacing a placeholder): uploaded again, in the same texture.
+    atlas->setImage(Image(96, 64, {250, 0, 0, 255}));
+    app.runFrames(1);
+    EXPECT_EQ(gl->textureCount(), held - 1);
+    EXPECT_EQ(app.director().renderFrame().pixel(100, 400), Color4B(250, 0, 0, 255));
 }
 
 TEST_F(GlWindow, TheFrameFollowsTheWindowSize)
