@@ -5,6 +5,7 @@
 #include "server/net/TcpLink.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace velmora::server {
 
@@ -126,14 +127,17 @@ void TcpService::accept()
         return;
     }
     acceptor_.async_accept([this](const std::error_code& ec, asio::ip::tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !running_) {
+        // The error is read by its number only: comparing or naming it calls its category, and with no file left
+        // even the sanitizers' checks of such a call fail.
+        const int error = ec.value();
+        if (error == ECANCELED || !running_) {
             return;
         }
-        if (ec) {
+        if (error != 0) {
             // No file or no memory left: the connection waits in the backlog. Retrying at once would spin.
             ++failedAccepts_;
             logLimited("accept failed",
-                       name_ + ": a connection cannot be accepted (" + ec.message() + "); retrying in " +
+                       name_ + ": a connection cannot be accepted (error " + std::to_string(error) + "); retrying in " +
                            std::to_string(std::max(retryDelay_, limits::kAcceptRetryFirst).count()) + " ms");
             retryAccept();
             return;
