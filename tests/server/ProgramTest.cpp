@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -33,7 +34,9 @@ struct Child
     int output = -1; // standard output and error together
 };
 
-Child launch(const std::vector<std::string>& args)
+// `environment` adds or replaces variables of the child's environment.
+Child launch(const std::vector<std::string>& args,
+             const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -45,6 +48,9 @@ Child launch(const std::vector<std::string>& args)
         ::dup2(pipeFds[1], 2);
         // No settings file of the machine's user: the test's own options only.
         ::setenv("VELMORA_SETTINGS", "/nonexistent/velmora-settings.json", 1);
+        for (const auto& [name, value] : environment) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
         std::vector<char*> argv;
         std::string program = VELMORA_SERVER_PROGRAM;
         argv.push_back(program.data());
@@ -184,11 +190,13 @@ int openFiles(pid_t pid)
 }
 
 // Starts the program on free ports; the platform port, or 0.
-int startOnFreePorts(Child& c, const std::string& portsFile, std::string& output)
+int startOnFreePorts(Child& c, const std::string& portsFile, std::string& output,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     std::remove(portsFile.c_str());
     c = launch({"--port", "0", "--room-port", "0", "--private-port", "0", "--web-port", "0", "--db",
-                ":memory:", "--ports-file", portsFile});
+                ":memory:", "--ports-file", portsFile},
+               environment);
     std::string text;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (text.empty() && std::chrono::steady_clock::now() < end) {
@@ -219,7 +227,13 @@ TEST(VelmoraServerProgram, TheAcceptLoopBacksOffWhenTheFilesRunOut)
 #endif
     Child c;
     std::string output;
-    const int port = startOnFreePorts(c, ::testing::TempDir() + "/velmora-ports-files.json", output);
+    // UndefinedBehaviorSanitizer proves an object's dynamic type by reading its memory through a pipe; a process
+    // with no file descriptor left cannot make one, and every such check then reports a false "invalid vptr". Under
+    // the sanitizer this server runs with that one check suppressed (the other checks stay on).
+    std::string sanitizerOptions = std::getenv("UBSAN_OPTIONS") != nullptr ? std::getenv("UBSAN_OPTIONS") : "";
+    sanitizerOptions += ":suppressions=" VELMORA_TEST_SOURCE_DIR "/tests/server/support/no-files-ubsan.supp";
+    const int port = startOnFreePorts(c, ::testing::TempDir() + "/velmora-ports-files.json", output,
+                                      {{"UBSAN_OPTIONS", sanitizerOptions}});
     ASSERT_GT(port, 0) << output;
     // Leave the server two files: connections beyond them wait in the backlog and every accept fails.
     rlimit tight{static_cast<rlim_t>(openFiles(c.pid) + 2), 0};
