@@ -2,6 +2,7 @@
 #   velmora_engine_storage   atomic files, the user-default store, protected storage (desktop file store + seam)
 #   velmora_engine_http      the HTTP client (libcurl, one worker thread) and the file downloader
 #   velmora_engine_audio     the audio player with the headless recorder and, with VELMORA_WITH_SDL, SDL2_mixer
+#   velmora_engine_video     the video player node (FFmpeg)
 # They log through velmora_log (common/).
 
 velmora_library(engine_storage CLIENT
@@ -31,3 +32,12 @@ velmora_library(engine_audio CLIENT
     SOURCES ${velmora_audio_sources}
     DEPS velmora_engine_core velmora_log
     PRIVATE_DEPS ${velmora_audio_private_deps})
+
+# The video player node (the splash's launch video) decodes with FFmpeg's libraries (Debian: libavformat-dev,
+# libavcodec-dev, libswscale-dev).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VELMORA_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+velmora_library(engine_video CLIENT
+    SOURCES VideoPlayer.cpp
+    DEPS velmora_engine velmora_log
+    PRIVATE_DEPS PkgConfig::VELMORA_FFMPEG)

@@ -450,8 +450,7 @@ bool QMDesktopChannel::sound(const std::string& key, const std::string& action, 
 }
 
 std::optional<std::string> QMDesktopChannel::requestChannel(const std::string& module, const std::string& method,
-                                                            const std::string& /*parameters*/,
-                                                            const std::string& requestId)
+                                                            const std::string& parameters, const std::string& requestId)
 {
     std::string immediate;
     std::string later;
@@ -461,7 +460,13 @@ std::optional<std::string> QMDesktopChannel::requestChannel(const std::string& m
         immediate = options_.version;
     } else if (module == "qmphoto" && method == "getphoto") {
         later = photoAnswer();
-    } else if (!(module == "sysmodule" && method == "installApp")) {
+    } else if (module == "sysmodule" && method == "installApp") {
+        // The desktop installs nothing and runs nothing it downloaded: it notes the checked package's path.
+        installRequests_.push_back(parameters);
+        QMLog::logInfo("QMDesktopChannel: a new client package is ready at %s (not installed on the desktop)",
+                       parameters.c_str());
+        immediate = "0";
+    } else {
         QMLog::logDebug("QMDesktopChannel: no desktop answer for %s/%s", module.c_str(), method.c_str());
     }
     if (!requestId.empty()) {

@@ -5,7 +5,8 @@
 //   requestChannel "sysmodule" "GetSerialNumber"  a stable id of this installation (32 hex digits, kept in the data
 //                                                  folder; never logged: a guest account is bound to it)
 //   requestChannel "sysmodule" "getversion"       the project version
-//   requestChannel "sysmodule" "installApp"       "" (the desktop installs no packages)
+//   requestChannel "sysmodule" "installApp"       "0": the desktop records the (checked) package's path and never
+//                                                  installs or runs it (installRequests())
 //   requestChannel "qmphoto"   "getphoto"         "" at once; later, through responseChannel, the picture file the
 //                                                  player chose (the photoPath setting) as Base64 text, or "" when
 //                                                  none is set or it is refused: unreadable, not a picture (PNG,
@@ -99,6 +100,9 @@ public:
     std::optional<std::string> requestChannel(const std::string& module, const std::string& method,
                                               const std::string& parameters, const std::string& requestId) override;
 
+    // The package paths "installApp" was given, oldest first.
+    const std::vector<std::string>& installRequests() const { return installRequests_; }
+
     // The id answered for "GetSerialNumber" (made and stored on first use).
     const std::string& installationId();
     // True when the text may name a voice clip.
@@ -128,6 +132,7 @@ private:
     std::string installationId_;
     bool recording_ = false;
     std::uint64_t clipCounter_ = 0;
+    std::vector<std::string> installRequests_;
 };
 
 } // namespace QM

@@ -446,10 +446,19 @@ TEST(DesktopChannelPicture, KnowsThePictureFormatsByTheirFirstBytes)
     EXPECT_FALSE(QMDesktopChannel::looksLikePicture({}));
 }
 
-TEST_F(DesktopChannelTest, InstallAppIsRefusedOnTheDesktop)
+TEST_F(DesktopChannelTest, InstallAppRecordsThePackageAndRunsNothing)
 {
-    install({});
-    EXPECT_EQ(op.requestChannel("sysmodule", "installApp", "/tmp/x.apk"), "");
+    auto channel = install({});
+    const std::string package = folder + "/update/velmora-9.apk";
+    std::filesystem::create_directories(folder + "/update");
+    // A "package" that would leave a mark if anything executed it.
+    std::ofstream(package) << "#!/bin/sh\ntouch " << folder << "/ran\n";
+    std::filesystem::permissions(package, std::filesystem::perms::owner_all);
+    EXPECT_EQ(op.requestChannel("sysmodule", "installApp", package), "0");
+    frame();
+    EXPECT_EQ(channel->installRequests(), std::vector<std::string>{package});
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ran"));
+    EXPECT_TRUE(std::filesystem::exists(package)) << "the package stays where it was checked";
 }
 
 TEST(DesktopChannelWav, RoundTripKeepsEverySample)
