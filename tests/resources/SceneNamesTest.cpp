@@ -133,6 +133,57 @@ const std::vector<SceneNames> kScenes = {
         {"ListView_Items", Type::ListView}, {"Panel_Row", Type::Widget}, {"Panel_Row/Text_Row", Type::Text},
         {"Panel_Page", Type::Node}, {"Panel_Page/Text_PageTitle", Type::Text},
         {"Panel_Page/Text_PageBody", Type::Text}, {"Node_Indicators", Type::Node}}},
+    {"platform/login/login.csb", "lobby/GameMenu", {
+        {"Panel_Parent", Type::Node}, {"Panel_Login", Type::Node}, {"Panel_Regist", Type::Node},
+        {"Panel_pact", Type::Node}, {"Button_Quist_Game", Type::Widget}, {"Button_Quist_Game_R", Type::Widget},
+        {"Button_Quist_Game_RT", Type::Widget}, {"Button_Login", Type::Widget}, {"Button_Regist", Type::Widget},
+        {"Button_Account_Clear", Type::Widget}, {"Text_Account_Login", Type::Text},
+        {"Text_Account_Login_R", Type::Text}, {"Button_Wei_Xin", Type::Widget}, {"Button_Pact", Type::Widget},
+        {"Button_pactClose", Type::Widget}, {"CheckBox_Secret", Type::CheckBox}, {"Check_Pact", Type::CheckBox},
+        {"TextField_Account", Type::TextField}, {"TextField_Secret", Type::TextField},
+        {"TextField_Account_R", Type::TextField}, {"TextField_Secret_R", Type::TextField},
+        {"TextField_Extension", Type::TextField}}},
+    {"platform/platformUi/platform.csb", "lobby/GamePlatform", {
+        {"Panel_Parent", Type::Node}, {"Panel_Up", Type::Node}, {"Panel_Down", Type::Node},
+        {"_NoticeBG", Type::Node}, {"_NoticeBG/Text_1", Type::Node}, {"Image_Head_bg", Type::Node},
+        {"Text_nickName", Type::Text}, {"Text_money", Type::Text}, {"Text_fangka", Type::Text}, {"Text_id", Type::Text},
+        {"Button_BuyCard", Type::Widget}, {"Button_notice", Type::Widget}, {"Button_sign", Type::Widget},
+        {"Button_exit", Type::Widget}, {"Button_service", Type::Widget}, {"Button_set", Type::Widget},
+        {"Button_exchange", Type::Widget}, {"Button_popularize", Type::Widget}, {"Button_friend", Type::Widget},
+        {"Button_task", Type::Widget}, {"Button_activity", Type::Widget}, {"Button_store", Type::Widget},
+        {"Button_rank", Type::Widget}, {"Button_bank", Type::Widget}, {"Button_task/Image_Prompt", Type::Node},
+        {"Button_activity/Image_Prompt", Type::Node}}},
+    {"platform/platformUi/chooseRoom.csb", "lobby/ChooseRoom", {
+        {"Panel_Page", Type::Node}, {"Panel_Cell", Type::Widget}, {"Panel_Cell1", Type::Widget},
+        {"Panel_Cell2", Type::Widget}}},
+    {"platform/platformUi/room.csb", "lobby/GameRoom", {
+        {"PageView_Room", Type::PageView}, {"Panel_Page", Type::Node}, {"Panel_Cell", Type::Widget},
+        {"Panel_Cell/Image_4", Type::Image}, {"Panel_Cell/Text_PeopleCount", Type::Text},
+        {"Panel_Cell/Text_MoneyLimit", Type::Text}}},
+    {"platform/platformUi/desk.csb", "lobby/GameDesk", {
+        {"PageView_Room", Type::PageView}, {"Panel_Page", Type::Node}, {"Panel_Cell", Type::Widget},
+        {"Panel_Cell/Text_deskName", Type::Text}, {"Panel_Cell/Text_count", Type::Text},
+        {"Panel_Cell/LoadingBar_count", Type::Widget}, {"Panel_Cell/Text_people", Type::Text},
+        {"Panel_Cell/Text_Limit", Type::Text}, {"Panel_Cell/Image_Lock", Type::Node}}},
+    {"platform/platformUi/SetUpRoom.csb", "lobby/GameSetUpRoomLayer", {
+        {"Button_JuShu1", Type::CheckBox}, {"Button_JuShu2", Type::CheckBox}, {"Button_Zhuang1", Type::CheckBox},
+        {"Button_Zhuang2", Type::CheckBox}, {"Button_HuPai1", Type::CheckBox}, {"Button_HuPai2", Type::CheckBox},
+        {"Button_Return", Type::Widget}, {"Button_Create", Type::Widget}}},
+    {"platform/platformUi/JoinRoom.csb", "lobby/GameJoinRoomLayer", {
+        {"AtlasLabel_1", Type::Widget}, {"AtlasLabel_6", Type::Widget}, {"0", Type::Widget}, {"9", Type::Widget},
+        {"x", Type::Widget}, {"c", Type::Widget}, {"Button_return", Type::Widget}}},
+    {"platform/platformUi/game.csb", "lobby/GameLists", {
+        {"PageView_Game", Type::PageView}, {"Panel_Page", Type::Node}, {"Panel_Page/Panel_Cell", Type::Widget}}},
+    {"platform/set/set.csb", "lobby/GameSetLayer", {
+        {"Panel_Set", Type::Node}, {"Button_Music", Type::Button}, {"Button_Effect", Type::Button},
+        {"Button_PTH", Type::Button}, {"Button_YXH", Type::Button}, {"Button_Close", Type::Button},
+        {"Button_Dismiss", Type::Button}, {"Sprite_music", Type::Node}, {"Sprite_effect", Type::Node},
+        {"Button_PTH/Sprite_Icon", Type::Node}, {"Button_YXH/Sprite_Icon", Type::Node}}},
+    {"platform/exit/exitGame.csb", "lobby/GameExitLayer", {
+        {"Panel_Exit", Type::Node}, {"Button_exit", Type::Button}, {"Button_exchange", Type::Button},
+        {"Button_close", Type::Button}}},
+    {"platform/passwordInput/passwordInput.csb", "lobby/GamePasswordInput", {
+        {"Button_close", Type::Button}, {"Button_enter", Type::Button}, {"TextField_password", Type::TextField}}},
     {"Quillmar/uiWantEatCardScene.csb", "games/quillmar/ui/WantEatCardList", {
         {"MainPanel", Type::Node}, {"EatCardPanel", Type::Panel},
         {"ComparePanel1", Type::Panel}, {"ComparePanel2", Type::Panel}, {"EatCardPanel/btnItem", Type::Button},

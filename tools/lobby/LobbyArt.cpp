@@ -21,12 +21,12 @@ using assetgen::border;
 using assetgen::capsule;
 using assetgen::circle;
 using assetgen::ellipse;
+using assetgen::intersect;
+using assetgen::rect;
 using assetgen::roundedRect;
 using assetgen::Shape;
 using assetgen::subtract;
 using assetgen::unite;
-using assetgen::intersect;
-using assetgen::rect;
 
 namespace {
 
@@ -248,8 +248,6 @@ void emblem(Canvas& c, float cx, float cy, float r, float alpha = 1.0f)
 // =====================================================================================================================
 // 3. Frames, plaques, buttons, pills
 // =====================================================================================================================
-
-
 
 enum class ButtonStyle
 {
@@ -794,7 +792,6 @@ engine::Image progressFill(int w, int h)
     c.fill(roundedRect(6, 3, static_cast<float>(w) - 12, h * 0.35f, h * 0.2f), Rgba::hex(0xFFFFFF, 0.3f), c.all());
     return c.toImage();
 }
-
 
 engine::Image noticeStrip(int w, int h)
 {

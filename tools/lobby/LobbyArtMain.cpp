@@ -43,9 +43,8 @@ constexpr int kVideoRate = 24;
 // sound are the platform's (velmora-assetgen).
 std::vector<assetgen::FileJob> lobbySounds()
 {
-    const char* notes[][2] = {{"0.5", "D4"}, {"0.5", "E4"}, {"0.5", "G4"}, {"0.5", "A4"}, {"1", "B4"},
-                              {"0.5", "A4"}, {"0.5", "G4"}, {"1", "E4"},   {"0.5", "D4"}, {"0.5", "E4"},
-                              {"1", "G4"},   {"1", "D4"}};
+    const char* notes[][2] = {{"0.5", "D4"}, {"0.5", "E4"}, {"0.5", "G4"}, {"0.5", "A4"}, {"1", "B4"}, {"0.5", "A4"},
+                              {"0.5", "G4"}, {"1", "E4"},   {"0.5", "D4"}, {"0.5", "E4"}, {"1", "G4"}, {"1", "D4"}};
     std::vector<std::string> melody = {"-n", "-r", "44100", "-c", "1", "{dir}/a.wav"};
     bool first = true;
     for (const auto& n : notes) {
@@ -60,12 +59,11 @@ std::vector<assetgen::FileJob> lobbySounds()
     assetgen::FileJob music = assetgen::effect(
         "platform/sound/background.mp3",
         {melodyStep, sox({"{dir}/a.wav", "{dir}/final.wav", "gain", "-16", "reverb", "40", "50", "60"})});
-    assetgen::FileJob chime = assetgen::effect(
-        "platform/video/audio.mp3",
-        {sox({"-n", "-r", "44100", "-c", "1", "{dir}/a.wav", "synth", "2.0", "pluck", "A3", "pluck", "E4", "pluck",
-              "A4"}),
-         sox({"{dir}/a.wav", "-c", "1", "{dir}/final.wav", "remix", "-", "fade", "q", "0.01", "2.0", "1.4", "gain",
-              "-12", "reverb", "50"})});
+    assetgen::FileJob chime = assetgen::effect("platform/video/audio.mp3",
+                                               {sox({"-n", "-r", "44100", "-c", "1", "{dir}/a.wav", "synth", "2.0",
+                                                     "pluck", "A3", "pluck", "E4", "pluck", "A4"}),
+                                                sox({"{dir}/a.wav", "-c", "1", "{dir}/final.wav", "remix", "-", "fade",
+                                                     "q", "0.01", "2.0", "1.4", "gain", "-12", "reverb", "50"})});
     return {music, chime};
 }
 
@@ -88,11 +86,30 @@ bool writeVideos(const fs::path& out, const fs::path& scratch)
         }
         const fs::path target = out / v.name;
         fs::create_directories(target.parent_path(), ec);
-        const std::vector<std::string> ffmpeg = {
-            "ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-framerate", std::to_string(kVideoRate),
-            "-i", (frames / "f%03d.png").string(), "-c:v", "mpeg4", "-q:v", "4", "-pix_fmt", "yuv420p",
-            "-threads", "1", "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
-            target.string()};
+        const std::vector<std::string> ffmpeg = {"ffmpeg",
+                                                 "-nostdin",
+                                                 "-y",
+                                                 "-loglevel",
+                                                 "error",
+                                                 "-framerate",
+                                                 std::to_string(kVideoRate),
+                                                 "-i",
+                                                 (frames / "f%03d.png").string(),
+                                                 "-c:v",
+                                                 "mpeg4",
+                                                 "-q:v",
+                                                 "4",
+                                                 "-pix_fmt",
+                                                 "yuv420p",
+                                                 "-threads",
+                                                 "1",
+                                                 "-map_metadata",
+                                                 "-1",
+                                                 "-fflags",
+                                                 "+bitexact",
+                                                 "-flags:v",
+                                                 "+bitexact",
+                                                 target.string()};
         if (!assetgen::runProgram(ffmpeg)) {
             std::fprintf(stderr, "velmora-lobbyart: ffmpeg could not make %s\n", target.string().c_str());
             return false;
