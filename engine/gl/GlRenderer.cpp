@@ -573,12 +573,12 @@ void GlRenderer::draw(const DrawList& list, int width, int height, float scale)
             }
             if (clipDepth_ >= static_cast<int>(kStencilDepthMask)) {
                 // Deeper than the stencil holds: the clip keeps nothing more out (never reached by real screens).
-                clipBounds_.push_back({});
+                clipBounds_.push_back({{}, false});
                 break;
             }
             if (pts.size() < 3) {
                 // An empty clip shows nothing: a depth no pixel has.
-                clipBounds_.push_back({});
+                clipBounds_.push_back({{}, true});
                 ++clipDepth_;
                 applyClipTest();
                 break;
@@ -625,7 +625,7 @@ void GlRenderer::draw(const DrawList& list, int width, int height, float scale)
                 flush();
             }
             gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            clipBounds_.push_back(boundingQuad(pts));
+            clipBounds_.push_back({boundingQuad(pts), true});
             ++clipDepth_;
             applyClipTest();
             break;
@@ -635,11 +635,12 @@ void GlRenderer::draw(const DrawList& list, int width, int height, float scale)
                 break;
             }
             flush();
-            std::vector<Vec2> box = std::move(clipBounds_.back());
+            OpenClip open = std::move(clipBounds_.back());
             clipBounds_.pop_back();
-            if (clipDepth_ == 0) {
+            if (!open.counted || clipDepth_ == 0) {
                 break;
             }
+            const std::vector<Vec2>& box = open.box;
             if (!box.empty()) {
                 // Back down to the parent's depth inside the clip's box (its raised pixels all lie there).
                 gl.glEnable(GL_STENCIL_TEST);

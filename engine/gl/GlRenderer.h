@@ -121,7 +121,12 @@ private:
     double driverMs_ = 0;
     int maxTextureSize_ = 2048; // GLES 2 promises 64; the context says what it has
     int clipDepth_ = 0;
-    std::vector<std::vector<Vec2>> clipBounds_; // each open clip's bounding quad, to undo it
+    struct OpenClip
+    {
+        std::vector<Vec2> box; // the clip's bounding quad, to undo it; empty when it raised no pixel
+        bool counted = true;   // it took a stencil depth (not when the stencil was full)
+    };
+    std::vector<OpenClip> clipBounds_;
 };
 
 } // namespace engine

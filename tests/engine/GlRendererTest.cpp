@@ -260,7 +260,40 @@ void mipmappedCards(Scene& scene)
     }
 }
 
+// Clips at their edges: one of no size hides its children and only them, a clip off the screen hides everything in
+// it, and a deep nest of rectangles keeps their intersection.
+void clipEdges(Scene& scene)
+{
+    scene.addChild(LayerColor::create({40, 40, 40, 255}, 1280, 800));
+    auto tex = picture("t/pattern.png", pattern(96, 64, false));
+    auto nothing = Node::create();
+    auto empty = ClippingNode::create(nothing); // content size 0 × 0
+    empty->addChild(sprite(tex, 200, 200, 3.0f));
+    scene.addChild(empty);
+    auto far = Node::create();
+    far->setContentSize({100, 100});
+    far->setPosition(2000, 2000);
+    auto offScreen = ClippingNode::create(far);
+    offScreen->addChild(sprite(tex, 600, 600, 3.0f));
+    scene.addChild(offScreen);
+    auto nest = Node::create();
+    scene.addChild(nest);
+    Node* parent = nest.get();
+    for (int i = 0; i < 12; ++i) {
+        auto box = Node::create();
+        box->setContentSize({600.0f - i * 30.0f, 500.0f - i * 20.0f});
+        box->setPosition(i * 12.0f, i * 9.0f);
+        auto clip = ClippingNode::create(box);
+        clip->setPosition(i == 0 ? 340.0f : 0.0f, i == 0 ? 150.0f : 0.0f);
+        clip->addChild(sprite(tex, 300, 250, 7.0f, static_cast<float>(i) * 3));
+        parent->addChild(clip);
+        parent = clip.get();
+    }
+    scene.addChild(sprite(tex, 1100, 650, 1.5f)); // after all the clips: drawn whole
+}
+
 const SceneCase kScenes[] = {
+    {"ClipEdges", clipEdges},
     {"SpritesTurnedAndScaled", spritesTurnedAndScaled},
     {"TintsAndOpacityCascades", tintsAndOpacityCascades},
     {"NestedClips", nestedClips},
