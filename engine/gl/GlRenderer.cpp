@@ -461,6 +461,7 @@ void GlRenderer::applyClipTest()
 // tests for it. Colour writes are off meanwhile.
 void GlRenderer::stencilShape(const std::vector<Vec2>& points)
 {
+    flush(); // what was gathered before is drawn under the stencil state it was gathered for
     gl::Functions& gl = *gl_;
     use({white_, BlendMode::Normal, false});
     gl.glEnable(GL_STENCIL_TEST);

@@ -166,6 +166,7 @@ void nestedClips(Scene& scene)
     starClip->addChild(sprite(tex, 0, 0, 3.0f));
     scene.addChild(starClip);
     auto starFill = DrawNode::create();
+    starFill->drawSolidCircle({-20, -170}, 40, 30, {90, 200, 250, 255}); // a convex shape just before a concave one
     starFill->drawSolidPoly(star, {240, 120, 30, 200});
     starFill->setPosition(1110, 620);
     scene.addChild(starFill);
