@@ -1,13 +1,18 @@
-// network_pipeline: how fast the receive path of a connection is, against a plain recv-and-discard loop over the
-// same bytes, measured in the same run.
+// network_pipeline: what the receive path of a connection costs, against a plain recv-and-discard loop over the same
+// bytes, measured in the same run.
 //
 // A peer thread writes a few million messages of realistic sizes (20 to 600 bytes, the game's notification family)
 // over loopback TCP. The pipeline run receives them through QMSocketLogic: the reader cuts, takes pooled records and
 // queues them; frames run back to back on a manual clock and the dispatch hands each record to its selector. The
 // baseline run reads the same bytes with recv() into one buffer and throws them away.
 //
-// Printed: messages per second of both runs, their ratio (pipeline / baseline), and the heap allocations per message
-// of the pipeline once the pool is warm, counted by the replaced global operator new below (every thread counts).
+// Both runs are bound by the single writer thread, so their throughputs say little about the receive path's own
+// cost. The figure is therefore CPU time per message, from per-thread CPU clocks: for the pipeline the reader thread
+// plus the UI thread's frames that dispatched messages, for the baseline the recv loop's thread.
+//
+// Printed per round: both throughputs and both CPU costs per message; then the median ratio of CPU per message
+// (pipeline / baseline; target <= 1.3), the best throughputs, and the heap allocations per message of the pipeline
+// once the pool is warm, counted by the replaced global operator new below (every thread counts; target 0).
 //
 // Usage: network_pipeline [messages]   (default 3000000)
 
@@ -16,6 +21,7 @@
 #include "engine/FrameLoop.h"
 
 #include <arpa/inet.h>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -121,6 +127,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// CPU time of the calling thread.
+std::chrono::nanoseconds threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// CPU time of the whole process: every thread, the writer's included.
+std::chrono::nanoseconds processCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+double nanosPerMessage(std::chrono::nanoseconds cpu, std::uint64_t messages)
+{
+    return static_cast<double>(cpu.count()) / static_cast<double>(messages);
+}
+
 // ---- The byte stream ---------------------------------------------------------------------------------------------
 
 constexpr std::uint32_t kGameMainId = 180;
@@ -214,6 +241,12 @@ struct Result
 {
     double seconds = 0;
     double messagesPerSecond = 0;
+    double cpuPerMessage = 0;     // nanoseconds: the receiving threads' CPU time / messages
+    double processPerMessage = 0; // nanoseconds: the whole process's CPU time (the writer's too) / messages
+    double readerPerMessage = 0;  // pipeline: the reader thread's part
+    double uiPerMessage = 0;      // pipeline: the UI thread's dispatching frames
+    std::uint64_t dispatchFrames = 0;
+    double emptyFrameNanos = 0;
     double allocationsPerMessage = 0;
     std::uint64_t poolGrowth = 0; // records the pool made during the measured part
     bool ok = true;
@@ -242,6 +275,8 @@ Result runBaseline(const Stream& s)
     std::vector<std::uint8_t> buffer(QM::NetLimits::kReadBufferBytes);
     std::uint64_t got = 0;
     const auto start = Clock::now();
+    const auto cpuStart = threadCpu();
+    const auto processStart = processCpu();
     go.store(true, std::memory_order_release);
     while (got < s.bytes) {
         ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
@@ -250,6 +285,8 @@ Result runBaseline(const Stream& s)
         }
         got += static_cast<std::uint64_t>(n);
     }
+    const auto cpu = threadCpu() - cpuStart;
+    const auto process = processCpu() - processStart;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ::close(fd);
     peer.join();
@@ -258,6 +295,8 @@ Result runBaseline(const Stream& s)
     r.ok = got == s.bytes;
     r.seconds = seconds;
     r.messagesPerSecond = static_cast<double>(s.messages) / seconds;
+    r.cpuPerMessage = nanosPerMessage(cpu, s.messages);
+    r.processPerMessage = nanosPerMessage(process, s.messages);
     return r;
 }
 
@@ -304,16 +343,40 @@ Result runPipeline(const Stream& s)
     std::uint64_t allocationsAtWarm = 0;
     std::size_t poolAtWarm = 0;
     bool warm = false;
+    // The UI thread's cost is that of the frames that dispatched something: a frame that found nothing to do is the
+    // price of running frames back to back here, not of receiving (at 60 frames per second there are a few a
+    // second). Reading a thread's CPU clock is a system call, too dear for every frame, so an empty frame's cost is
+    // measured first and the empty frames of the run are taken off the UI thread's time.
+    constexpr int kEmptyFrames = 20000;
+    const auto emptyStart = threadCpu();
+    for (int i = 0; i < kEmptyFrames; ++i) {
+        loop.runFrame();
+    }
+    const double emptyFrameNanos = static_cast<double>((threadCpu() - emptyStart).count()) / kEmptyFrames;
+    std::uint64_t frames = 0;
+    std::uint64_t dispatchFrames = 0;
+    const auto readerStart = logic->connection().readerCpuTime();
+    const auto uiStart = threadCpu();
+    const auto processStart = processCpu();
     const auto start = Clock::now();
     go.store(true, std::memory_order_release);
     while (received < s.messages && !session.failed) {
+        const std::uint64_t before = received;
         loop.runFrame();
+        ++frames;
+        dispatchFrames += received != before ? 1 : 0;
         if (!warm && received >= warmAt) {
             warm = true;
             allocationsAtWarm = gAllocations.load(std::memory_order_relaxed);
             poolAtWarm = QM::gMemPool.createdCount();
         }
     }
+    const auto uiAll = threadCpu() - uiStart;
+    const auto emptyFramesCpu = std::chrono::nanoseconds(
+        static_cast<std::int64_t>(emptyFrameNanos * static_cast<double>(frames - dispatchFrames)));
+    const auto process = processCpu() - processStart - emptyFramesCpu;
+    const auto uiCpu = uiAll - emptyFramesCpu;
+    const auto readerCpu = logic->connection().readerCpuTime() - readerStart;
     const std::uint64_t allocationsAtEnd = gAllocations.load(std::memory_order_relaxed);
     const std::size_t poolAtEnd = QM::gMemPool.createdCount();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -327,6 +390,12 @@ Result runPipeline(const Stream& s)
     r.ok = received == s.messages && session.unselected == 0 && bodyBytes > 0;
     r.seconds = seconds;
     r.messagesPerSecond = static_cast<double>(received) / seconds;
+    r.readerPerMessage = nanosPerMessage(readerCpu, received);
+    r.uiPerMessage = nanosPerMessage(uiCpu, received);
+    r.cpuPerMessage = r.readerPerMessage + r.uiPerMessage;
+    r.processPerMessage = nanosPerMessage(process, received);
+    r.dispatchFrames = dispatchFrames;
+    r.emptyFrameNanos = emptyFrameNanos;
     r.poolGrowth = poolAtEnd - poolAtWarm;
     r.allocationsPerMessage =
         static_cast<double>(allocationsAtEnd - allocationsAtWarm) / static_cast<double>(s.messages - warmAt);
@@ -358,7 +427,9 @@ int main(int argc, char** argv)
     Result base{};
     Result pipe{};
     Result last{};
-    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    std::vector<double> processRatios;
+    std::vector<double> rateRatios;
     for (int round = 0; round < kRounds; ++round) {
         Result b = runBaseline(s);
         Result p = runPipeline(s);
@@ -367,11 +438,16 @@ int main(int argc, char** argv)
                         p.ok ? "ok" : "incomplete (connection lost or messages missing)");
             return 1;
         }
-        std::printf("  round %d: baseline %.0f msg/s (%.3f s), pipeline %.0f msg/s (%.3f s), ratio %.3f\n", round + 1,
-                    b.messagesPerSecond, b.seconds, p.messagesPerSecond, p.seconds,
-                    p.messagesPerSecond / b.messagesPerSecond);
+        std::printf(
+            "  round %d: baseline %.0f msg/s, %.1f ns CPU/msg; pipeline %.0f msg/s, %.1f ns CPU/msg "
+            "(reader %.1f + UI %.1f in %llu frames, %.0f ns per empty frame off); CPU ratio %.3f, whole process %.3f\n",
+            round + 1, b.messagesPerSecond, b.cpuPerMessage, p.messagesPerSecond, p.cpuPerMessage, p.readerPerMessage,
+            p.uiPerMessage, static_cast<unsigned long long>(p.dispatchFrames), p.emptyFrameNanos,
+            p.cpuPerMessage / b.cpuPerMessage, p.processPerMessage / b.processPerMessage);
         last = p;
-        ratios.push_back(p.messagesPerSecond / b.messagesPerSecond);
+        cpuRatios.push_back(p.cpuPerMessage / b.cpuPerMessage);
+        processRatios.push_back(p.processPerMessage / b.processPerMessage);
+        rateRatios.push_back(p.messagesPerSecond / b.messagesPerSecond);
         if (b.messagesPerSecond > base.messagesPerSecond) {
             base = b;
         }
@@ -379,13 +455,20 @@ int main(int argc, char** argv)
             pipe = p;
         }
     }
-    std::printf("baseline (recv and discard): %12.0f messages/s\n", base.messagesPerSecond);
-    std::printf("pipeline (QMSocketLogic):    %12.0f messages/s\n", pipe.messagesPerSecond);
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("ratio pipeline/baseline:     %12.3f   (median of the rounds; target >= 0.5)\n",
-                ratios[ratios.size() / 2]);
-    std::printf("ratio of the best rates:     %12.3f   (rounds ranged %.3f to %.3f)\n",
-                pipe.messagesPerSecond / base.messagesPerSecond, ratios.front(), ratios.back());
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    std::sort(processRatios.begin(), processRatios.end());
+    std::sort(rateRatios.begin(), rateRatios.end());
+    std::printf("CPU per message, pipeline/baseline: %8.3f   (median of the rounds, %.3f to %.3f; target <= 1.3)\n",
+                cpuRatios[cpuRatios.size() / 2], cpuRatios.front(), cpuRatios.back());
+    // On loopback the kernel charges the TCP work of a segment to whichever thread happens to process it, the
+    // writer's or the reader's, and that varies from run to run; the whole process's CPU (the writer is the same in
+    // both runs) does not depend on it.
+    std::printf("  the whole process (the writer too): %8.3f   (median; %.3f to %.3f)\n",
+                processRatios[processRatios.size() / 2], processRatios.front(), processRatios.back());
+    std::printf("baseline (recv and discard): %12.0f messages/s (best round)\n", base.messagesPerSecond);
+    std::printf("pipeline (QMSocketLogic):    %12.0f messages/s (best round)\n", pipe.messagesPerSecond);
+    std::printf("throughput ratio:            %12.3f   (median of the rounds; both bound by the one writer)\n",
+                rateRatios[rateRatios.size() / 2]);
     std::printf("heap allocations per message once warm: %.6f   (target 0; last round, after its first 10%%)\n",
                 last.allocationsPerMessage);
     std::printf("  of which records the pool made: %llu (the pool grows to the deepest queue it has seen)\n",

@@ -5,6 +5,8 @@
 #include "network/QMSocketProtocolData.h"
 
 #include <cerrno>
+#include <ctime>
+#include <pthread.h>
 
 namespace QM {
 
@@ -152,6 +154,20 @@ bool QMSocketThread::waitForReaderEnd(std::chrono::milliseconds timeout)
     }
     reader_.join();
     return true;
+}
+
+std::chrono::nanoseconds QMSocketThread::readerCpuTime()
+{
+    if (!reader_.joinable()) {
+        return std::chrono::nanoseconds(0);
+    }
+    // Not joined yet, so the handle is valid; the clock of a reader that has already ended reads as zero.
+    clockid_t clock;
+    timespec t{};
+    if (pthread_getcpuclockid(reader_.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) {
+        return std::chrono::nanoseconds(0);
+    }
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 std::size_t QMSocketThread::queuedCount() const

@@ -103,6 +103,9 @@ public:
     // Bytes the readers of this object have received so far. Any thread (tests use it to know that a chunk has
     // arrived before they look for its effect).
     std::uint64_t receivedBytes() const { return receivedBytes_.load(std::memory_order_acquire); }
+    // CPU time the current reader thread has used so far (its thread CPU clock); zero when there is no reader. UI
+    // thread (benchmarks weigh the receive path's cost with it).
+    std::chrono::nanoseconds readerCpuTime();
 
 private:
     struct Entry

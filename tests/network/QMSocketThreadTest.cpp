@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <future>
 #include <memory>
 #include <thread>
@@ -93,6 +94,32 @@ TEST_F(SocketThread, CutsTwoMessagesArrivingInOneChunk)
     EXPECT_EQ(seen[1].key, "101_2");
     EXPECT_EQ(seen[1].body, nettest::bytes(30, 9));
     EXPECT_GE(delegate.calls.load(), 1) << "told at least once per chunk that queued records";
+}
+
+TEST_F(SocketThread, ReaderCpuTimeIsTheReaderThreadsOwnAndZeroWithoutOne)
+{
+    EXPECT_EQ(connection->readerCpuTime().count(), 0) << "no reader yet";
+    connect(*connection, peer);
+    ASSERT_TRUE(peer.sendRaw(ScriptedPeer::frame(100, 5, 1, velmora::test::net::bytes(8))));
+    waitReceived(*connection, 28);
+    const auto atStart = connection->readerCpuTime();
+    EXPECT_GT(atStart.count(), 0) << "the reader has run";
+
+    // This thread burns 50 ms of its own CPU while the reader waits for data: the reader's clock hardly moves.
+    timespec t{};
+    const auto ownNow = [&t] {
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto ownStart = ownNow();
+    while (ownNow() - ownStart < 50ms) {
+    }
+    EXPECT_LT(connection->readerCpuTime() - atStart, 25ms);
+
+    connection->close();
+    ASSERT_TRUE(connection->waitForReaderEnd(std::chrono::seconds(10)));
+    EXPECT_EQ(connection->readerCpuTime().count(), 0) << "the reader is gone";
+    drain(*connection);
 }
 
 TEST_F(SocketThread, MessageSplitOverThreeChunksBecomesOneRecordAfterTheThird)
