@@ -10,6 +10,8 @@
 // other way round: the pool calls nothing while it holds its lock.
 
 #include <cstddef>
+#include "network/QMSpinMutex.h"
+
 #include <mutex>
 #include <vector>
 
@@ -54,7 +56,7 @@ private:
     const std::size_t maxCount_;
     std::size_t created_ = 0;
     std::vector<void*> free_; // a stack: the back is the most recently released block
-    mutable std::mutex mutex_;
+    mutable QMSpinMutex mutex_;
 };
 
 } // namespace QM

@@ -546,7 +546,7 @@ const QMSocketThread::KeySlot& QMSocketThread::keyOf(std::uint32_t mainId, std::
 // the stop flag at least once per wait length. False: a stop was requested.
 bool QMSocketThread::waitForRoom(std::size_t n)
 {
-    std::unique_lock lock(queueMutex_);
+    std::unique_lock lock(queueMutex_.native());
     while (outstanding_.load(std::memory_order_acquire) + n > NetLimits::kQueueHighWaterRecords &&
            !stop_.load(std::memory_order_acquire)) {
         readerWaiting_ = true;

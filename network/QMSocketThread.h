@@ -35,6 +35,7 @@
 #include "network/QMNetLimits.h"
 #include "network/QMSocket.h"
 #include "network/QMSocketMessage.h"
+#include "network/QMSpinMutex.h"
 #include "network/QMStreamCutter.h"
 
 #include <atomic>
@@ -158,7 +159,7 @@ private:
     std::atomic<bool> droppedInBackground_{false};
     std::atomic<std::uint64_t> receivedBytes_{0};
 
-    mutable std::mutex queueMutex_;
+    mutable QMSpinMutex queueMutex_;
     // Ring of queued entries. Records come from a pool of at most 1024, so the ring is sized for that and grows
     // only if the pool's maximum is raised.
     std::vector<Entry> ring_;
