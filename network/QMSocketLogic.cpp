@@ -44,23 +44,17 @@ int QMSocketLogic::heartBeat(std::uint32_t mainId, std::uint32_t assistantId, st
 
 void QMSocketLogic::addEventSelector(std::uint32_t mainId, std::uint32_t assistantId, Selector callable)
 {
-    char key[NetLimits::kSelectorKeyBytes];
-    const std::size_t n = QMSocketMessage::formatSelectorKey(mainId, assistantId, key);
-    selectors_.add(std::string_view(key, n), std::move(callable));
+    selectors_.add(mainId, assistantId, std::move(callable));
 }
 
 void QMSocketLogic::removeEventSelector(std::uint32_t mainId, std::uint32_t assistantId)
 {
-    char key[NetLimits::kSelectorKeyBytes];
-    const std::size_t n = QMSocketMessage::formatSelectorKey(mainId, assistantId, key);
-    selectors_.remove(std::string_view(key, n));
+    selectors_.remove(mainId, assistantId);
 }
 
 bool QMSocketLogic::hasEventSelector(std::uint32_t mainId, std::uint32_t assistantId) const
 {
-    char key[NetLimits::kSelectorKeyBytes];
-    const std::size_t n = QMSocketMessage::formatSelectorKey(mainId, assistantId, key);
-    return selectors_.contains(std::string_view(key, n));
+    return selectors_.contains(mainId, assistantId);
 }
 
 bool QMSocketLogic::close()
@@ -93,7 +87,9 @@ void QMSocketLogic::dispatchRecord(QMSocketMessage* record)
         break;
     case SocketStatus_Message: {
         // Held for the call: the selector may replace or remove itself, or reset every selector.
-        QMSocketSelector::ItemPtr selector = selectors_.find(record->key());
+        // The pair of ids is the record's selectorKey, looked up without its text.
+        QMSocketSelector::ItemPtr selector =
+            selectors_.find(record->messageHead.bMainID, record->messageHead.bAssistantID);
         if (selector) {
             (*selector)(record);
         } else if (delegate_ != nullptr) {

@@ -2,31 +2,22 @@
 
 namespace QM {
 
-void QMSocketSelector::add(std::string_view key, QMSocketSelectorItem::Callable callable)
+void QMSocketSelector::add(std::uint32_t mainId, std::uint32_t assistantId, QMSocketSelectorItem::Callable callable)
 {
     if (!callable) {
         return;
     }
-    auto item = std::make_shared<QMSocketSelectorItem>(std::move(callable));
-    auto it = items_.find(key);
-    if (it != items_.end()) {
-        it->second = std::move(item);
-    } else {
-        items_.emplace(std::string(key), std::move(item));
-    }
+    items_.insert_or_assign(pairOf(mainId, assistantId), std::make_shared<QMSocketSelectorItem>(std::move(callable)));
 }
 
-void QMSocketSelector::remove(std::string_view key)
+void QMSocketSelector::remove(std::uint32_t mainId, std::uint32_t assistantId)
 {
-    auto it = items_.find(key);
-    if (it != items_.end()) {
-        items_.erase(it);
-    }
+    items_.erase(pairOf(mainId, assistantId));
 }
 
-QMSocketSelector::ItemPtr QMSocketSelector::find(std::string_view key) const
+QMSocketSelector::ItemPtr QMSocketSelector::find(std::uint32_t mainId, std::uint32_t assistantId) const
 {
-    auto it = items_.find(key);
+    auto it = items_.find(pairOf(mainId, assistantId));
     return it == items_.end() ? nullptr : it->second;
 }
 
