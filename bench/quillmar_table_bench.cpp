@@ -17,7 +17,7 @@
 #include "games/quillmar/GameTableLogic.h"
 #include "platform/QMUserInfoModule.h"
 #include "room/QMRoomLogic.h"
-#include "tests/games/quillmar/EngineFeed.h"
+#include "tests/support/EngineFeed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,12 +42,12 @@ public:
     bool chiOffered = false;
 };
 
-const std::vector<std::vector<enginefeed::WireMessage>>& Rounds()
+const std::vector<std::vector<velmora::test::enginefeed::WireMessage>>& Rounds()
 {
     static const auto rounds = [] {
-        std::vector<std::vector<enginefeed::WireMessage>> out;
+        std::vector<std::vector<velmora::test::enginefeed::WireMessage>> out;
         for (std::uint64_t seed = 1; out.size() < kRounds; ++seed) {
-            out.push_back(enginefeed::playRobotRound(seed, kSeat).messages);
+            out.push_back(velmora::test::enginefeed::playRobotRound(seed, kSeat).messages);
         }
         return out;
     }();
@@ -77,12 +77,12 @@ struct Table
     std::unique_ptr<GameTableLogic> logic;
 };
 
-void playRound(Table& t, const std::vector<enginefeed::WireMessage>& round)
+void playRound(Table& t, const std::vector<velmora::test::enginefeed::WireMessage>& round)
 {
     t.logic->resetTableLogicData(false);
     QM::tagNetMessageHead head{};
     head.bMainID = kGameNotifyMainId;
-    for (const enginefeed::WireMessage& m : round) {
+    for (const velmora::test::enginefeed::WireMessage& m : round) {
         head.bAssistantID = m.assistantId;
         t.logic->dealGameMessage(&head, const_cast<std::uint8_t*>(m.body.data()), static_cast<int>(m.body.size()));
         if (t.ui.pressChi && t.ui.chiOffered && t.logic->bOperateState == GameTableLogic::kOperateAnswer) {
@@ -131,7 +131,7 @@ void BM_ReadRoundBodies(benchmark::State& state)
     std::size_t next = 0;
     for (auto _ : state) {
         const auto& round = rounds[next++ % rounds.size()];
-        for (const enginefeed::WireMessage& m : round) {
+        for (const velmora::test::enginefeed::WireMessage& m : round) {
             if (AcceptsServerBody(m.assistantId, m.body.size())) {
                 std::memcpy(record, m.body.data(), m.body.size());
                 benchmark::DoNotOptimize(record);
@@ -151,11 +151,12 @@ void BM_StationRestore(benchmark::State& state)
     // A record of play halfway through the first round.
     std::vector<std::uint8_t> station;
     int step = 0;
-    enginefeed::playRobotRound(1, kSeat, [&](const velmora::server::game::Match& match, const auto&, std::size_t) {
-        if (++step == 20 && match.roundRunning()) {
-            station = enginefeed::encodeStation(match.station(kSeat));
-        }
-    });
+    velmora::test::enginefeed::playRobotRound(
+        1, kSeat, [&](const velmora::server::game::Match& match, const auto&, std::size_t) {
+            if (++step == 20 && match.roundRunning()) {
+                station = velmora::test::enginefeed::encodeStation(match.station(kSeat));
+            }
+        });
     Table table;
     std::vector<std::uint8_t> body = station;
     for (auto _ : state) {

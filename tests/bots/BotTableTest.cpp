@@ -1,7 +1,7 @@
 #include "bots/BotTable.h"
 
 #include "bots/BotStrategy.h"
-#include "tests/games/quillmar/TableTestSupport.h"
+#include "tests/support/TableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 using namespace Quillmar;
 using velmora::bot::BotTable;
 
@@ -43,7 +43,7 @@ public:
 
 // The room session connected to a scripted room peer, four users at desk 5 with the player at logic seat 2, and the
 // bot's table for the desk (no round running yet).
-class BotTableTest : public velmora_test::SettingsEnvironment
+class BotTableTest : public velmora::test::SettingsEnvironment
 {
 protected:
     static constexpr std::int32_t kMe = 1001;
@@ -53,7 +53,7 @@ protected:
 
     void SetUp() override
     {
-        velmora_test::SettingsEnvironment::SetUp();
+        velmora::test::SettingsEnvironment::SetUp();
         ASSERT_TRUE(peer.listening());
         session = QM::QMRoomLogic::getInstance();
         session->reset();
@@ -94,7 +94,7 @@ protected:
         QM::QMUserInfoModule::getInstance()->clear();
         session->dispatchGameMessage([](QM::IGameMessageDelegate*) {});
         EXPECT_TRUE(session->socketLogic().connection().waitForReaderEnd(std::chrono::seconds(15)));
-        velmora_test::SettingsEnvironment::TearDown();
+        velmora::test::SettingsEnvironment::TearDown();
     }
 
     // Sends a message and runs frames until it has been handled, then one more frame for the table's posted step.

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace velmora::e2e {
+namespace velmora::test::e2e {
 
 namespace {
 
@@ -238,4 +238,4 @@ std::string BotProcess::log() const
     return text;
 }
 
-} // namespace velmora::e2e
+} // namespace velmora::test::e2e

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-namespace velmora::e2e {
+namespace velmora::test::e2e {
 
 class BotProcess
 {
@@ -82,4 +82,4 @@ private:
     int openStreams_ = 0;
 };
 
-} // namespace velmora::e2e
+} // namespace velmora::test::e2e

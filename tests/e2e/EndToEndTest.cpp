@@ -34,7 +34,7 @@
 
 namespace {
 
-using velmora::e2e::BotProcess;
+using velmora::test::e2e::BotProcess;
 using namespace std::chrono_literals;
 
 constexpr auto kRunLimit = 180s; // one bot's whole run (sanitizer builds are slow)

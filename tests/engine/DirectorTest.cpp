@@ -14,7 +14,7 @@
 namespace {
 
 using namespace engine;
-using scenetest::ProbeNode;
+using velmora::test::scene::ProbeNode;
 
 class DirectorTest : public ::testing::Test
 {

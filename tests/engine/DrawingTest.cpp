@@ -22,7 +22,7 @@
 namespace {
 
 using namespace engine;
-using scenetest::TempResources;
+using velmora::test::scene::TempResources;
 
 const Color4B kRed{255, 0, 0, 255};
 const Color4B kBlack{0, 0, 0, 255};

@@ -14,7 +14,7 @@ namespace {
 using engine::Node;
 using engine::Ptr;
 using engine::Vec2;
-using scenetest::ProbeNode;
+using velmora::test::scene::ProbeNode;
 
 Ptr<Node> named(const std::string& name, int z = 0)
 {

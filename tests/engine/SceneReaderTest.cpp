@@ -34,7 +34,7 @@ protected:
     }
 
     HeadlessApp app;
-    scenetest::TempResources files;
+    velmora::test::scene::TempResources files;
 };
 
 constexpr const char* kDialog = R"({

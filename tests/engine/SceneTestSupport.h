@@ -6,7 +6,7 @@
 
 #include "engine/Node.h"
 
-namespace scenetest {
+namespace velmora::test::scene {
 
 // A node that records its destruction and its lifecycle notifications.
 class ProbeNode : public engine::Node
@@ -60,7 +60,7 @@ private:
     std::vector<std::string>* log_ = nullptr;
 };
 
-} // namespace scenetest
+} // namespace velmora::test::scene
 
 #include <atomic>
 #include <filesystem>
@@ -72,7 +72,7 @@ private:
 #include "engine/FileUtils.h"
 #include "engine/Image.h"
 
-namespace scenetest {
+namespace velmora::test::scene {
 
 // A folder of resources made by a test, searched first while it lives.
 class TempResources
@@ -111,4 +111,4 @@ private:
     std::vector<std::string> saved_;
 };
 
-} // namespace scenetest
+} // namespace velmora::test::scene

@@ -30,7 +30,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(sdl::installMedia()); }
 
     HeadlessApp app;
-    scenetest::TempResources files;
+    velmora::test::scene::TempResources files;
 };
 
 // With SDL installed, PNGs are still the core's: the window and the headless tools write the same bytes.

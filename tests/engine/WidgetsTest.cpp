@@ -64,7 +64,7 @@ protected:
     std::vector<Touch> events;
     int clicks = 0;
     HeadlessApp app;
-    scenetest::TempResources files;
+    velmora::test::scene::TempResources files;
     Ptr<Scene> scene;
 };
 

@@ -47,7 +47,7 @@ inline ::testing::AssertionResult drivePassed(const DriveResult& r)
 #define EXPECT_PASSES(run) EXPECT_TRUE(::velmora::test::drivePassed(run))
 #define ASSERT_PASSES(run) ASSERT_TRUE(::velmora::test::drivePassed(run))
 
-class LobbyScreenTest : public velmora_test::SettingsEnvironment
+class LobbyScreenTest : public velmora::test::SettingsEnvironment
 {
 protected:
     void SetUp() override

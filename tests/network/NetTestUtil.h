@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace nettest {
+namespace velmora::test::net {
 
 // What a test keeps of a record (the record itself is valid only during its call).
 struct Seen
@@ -60,4 +60,4 @@ inline std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t seed = 1)
     return b;
 }
 
-} // namespace nettest
+} // namespace velmora::test::net

@@ -17,12 +17,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using nettest::Seen;
-using nettest::waitFor;
 using QM::QMSocketLogic;
 using QM::QMSocketMessage;
 using velmora::test::FrameStepper;
 using velmora::test::ScriptedPeer;
+using velmora::test::net::Seen;
+using velmora::test::net::waitFor;
 
 // The session behind the socket logic: records every call.
 class Session : public QM::ISocketMessageDelegate
@@ -82,12 +82,12 @@ protected:
 TEST_F(SocketLogic, MessageWithoutSelectorGoesToTheSession)
 {
     connect();
-    ASSERT_TRUE(peer.sendMessage(102, 3, 1, nettest::bytes(12)));
+    ASSERT_TRUE(peer.sendMessage(102, 3, 1, velmora::test::net::bytes(12)));
     ASSERT_TRUE(runUntilMessages(1));
     EXPECT_EQ(session.messages[0].key, "102_3");
     EXPECT_EQ(session.messages[0].status, QM::SocketStatus_Message);
     EXPECT_EQ(session.messages[0].handleCode, 1u);
-    EXPECT_EQ(session.messages[0].body, nettest::bytes(12));
+    EXPECT_EQ(session.messages[0].body, velmora::test::net::bytes(12));
 }
 
 class SocketLogicSelectorResult : public SocketLogic, public ::testing::WithParamInterface<bool>
@@ -101,12 +101,12 @@ TEST_P(SocketLogicSelectorResult, SelectedMessageNeverReachesTheSessionWhateverT
         return GetParam();
     });
     connect();
-    ASSERT_TRUE(peer.sendMessage(100, 5, 0, nettest::bytes(4)));
+    ASSERT_TRUE(peer.sendMessage(100, 5, 0, velmora::test::net::bytes(4)));
     ASSERT_TRUE(peer.sendMessage(100, 5));
     ASSERT_TRUE(peer.sendMessage(100, 6)); // marker: no selector
     ASSERT_TRUE(runUntilMessages(1));
     ASSERT_EQ(taken.size(), 2u) << "the selector stays registered after its call";
-    EXPECT_EQ(taken[0].body, nettest::bytes(4));
+    EXPECT_EQ(taken[0].body, velmora::test::net::bytes(4));
     ASSERT_EQ(session.messages.size(), 1u);
     EXPECT_EQ(session.messages[0].key, "100_6");
     EXPECT_TRUE(logic->hasEventSelector(100, 5));
@@ -292,7 +292,7 @@ TEST_P(SocketLogicSend, PutsOnTheWireExactlyWhatWasBuilt)
     if (c.connected) {
         connect();
     }
-    const auto body = nettest::bytes(c.bodyLength, 3);
+    const auto body = velmora::test::net::bytes(c.bodyLength, 3);
     EXPECT_EQ(logic->send(100, 4, c.checkCode, body.data(), body.size()), c.result);
     if (!c.connected) {
         return;
@@ -352,7 +352,7 @@ TEST_F(SocketLogic, OneDrainDispatchesEverythingQueuedInOneFrame)
     connect();
     ScriptedPeer::Bytes burst;
     for (std::uint32_t i = 0; i < 50; ++i) {
-        auto m = ScriptedPeer::frame(103, i, 0, nettest::bytes(i));
+        auto m = ScriptedPeer::frame(103, i, 0, velmora::test::net::bytes(i));
         burst.insert(burst.end(), m.begin(), m.end());
     }
     ASSERT_TRUE(peer.sendRaw(burst));
@@ -390,7 +390,7 @@ TEST_F(SocketLogic, NoWakeUpIsLostWhileReaderAndFramesRace)
             while (i - dispatched.load(std::memory_order_acquire) > 256) {
                 std::this_thread::yield();
             }
-            peer.sendMessage(104, i, 0, nettest::bytes(i % 64));
+            peer.sendMessage(104, i, 0, velmora::test::net::bytes(i % 64));
             if (i % 7 == 0) {
                 std::this_thread::yield();
             }
@@ -418,7 +418,7 @@ TEST_F(SocketLogic, NoWakeUpIsLostWhenBurstsMeetTheHighWaterMark)
         while (next < kMessages) {
             ScriptedPeer::Bytes bytes;
             for (std::uint32_t i = 0; i < burst && next < kMessages; ++i, ++next) {
-                auto m = ScriptedPeer::frame(104, next, 0, nettest::bytes(next % 97));
+                auto m = ScriptedPeer::frame(104, next, 0, velmora::test::net::bytes(next % 97));
                 bytes.insert(bytes.end(), m.begin(), m.end());
             }
             ASSERT_TRUE(peer.sendRaw(bytes));
@@ -433,7 +433,7 @@ TEST_F(SocketLogic, NoWakeUpIsLostWhenBurstsMeetTheHighWaterMark)
     ASSERT_TRUE(all) << session.messages.size() << " of " << kMessages;
     for (std::uint32_t i = 0; i < kMessages; ++i) {
         ASSERT_EQ(session.messages[i].assistantId, i);
-        ASSERT_EQ(session.messages[i].body, nettest::bytes(i % 97));
+        ASSERT_EQ(session.messages[i].body, velmora::test::net::bytes(i % 97));
     }
     EXPECT_TRUE(logic->connected());
     EXPECT_EQ(session.disconnects, 0);
@@ -454,7 +454,7 @@ TEST_F(SocketLogic, BurstLargerThanThePoolReachesTheSelectorsThroughFrames)
     connect();
     ScriptedPeer::Bytes burst;
     for (std::uint32_t i = 0; i < 5000; ++i) {
-        auto m = ScriptedPeer::frame(180, 7, i, nettest::bytes(i % 300));
+        auto m = ScriptedPeer::frame(180, 7, i, velmora::test::net::bytes(i % 300));
         burst.insert(burst.end(), m.begin(), m.end());
     }
     std::thread writer([&] { peer.sendRaw(burst); });

@@ -264,7 +264,7 @@ TEST(Socket, ShutdownEndsASendThatAPeerReadingNothingHoldsUp)
         int n = 0;
         return ::ioctl(socket.descriptor(), SIOCOUTQ, &n) == 0 && n > 0;
     };
-    ASSERT_TRUE(nettest::waitFor(queued)) << "the send never started";
+    ASSERT_TRUE(velmora::test::net::waitFor(queued)) << "the send never started";
     auto shutdown = std::async(std::launch::async, [&socket] { return socket.shutdown(); });
     const bool returned = shutdown.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     if (!returned) {

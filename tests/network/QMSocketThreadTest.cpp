@@ -18,12 +18,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using nettest::Seen;
-using nettest::waitFor;
 using QM::QMSocketMessage;
 using QM::QMSocketProtocolData;
 using QM::QMSocketThread;
 using velmora::test::ScriptedPeer;
+using velmora::test::net::Seen;
+using velmora::test::net::waitFor;
 
 class CountingDelegate : public QM::ISocketEventDelegate
 {
@@ -80,8 +80,8 @@ protected:
 TEST_F(SocketThread, CutsTwoMessagesArrivingInOneChunk)
 {
     connect(*connection, peer);
-    auto two = ScriptedPeer::frame(100, 5, 1, nettest::bytes(8));
-    auto second = ScriptedPeer::frame(101, 2, 0, nettest::bytes(30, 9));
+    auto two = ScriptedPeer::frame(100, 5, 1, velmora::test::net::bytes(8));
+    auto second = ScriptedPeer::frame(101, 2, 0, velmora::test::net::bytes(30, 9));
     two.insert(two.end(), second.begin(), second.end());
     ASSERT_TRUE(peer.sendRaw(two));
     ASSERT_TRUE(waitFor([&] { return connection->queuedCount() == 2; }));
@@ -90,9 +90,9 @@ TEST_F(SocketThread, CutsTwoMessagesArrivingInOneChunk)
     EXPECT_EQ(seen[0].key, "100_5");
     EXPECT_EQ(seen[0].status, QM::SocketStatus_Message);
     EXPECT_EQ(seen[0].handleCode, 1u);
-    EXPECT_EQ(seen[0].body, nettest::bytes(8));
+    EXPECT_EQ(seen[0].body, velmora::test::net::bytes(8));
     EXPECT_EQ(seen[1].key, "101_2");
-    EXPECT_EQ(seen[1].body, nettest::bytes(30, 9));
+    EXPECT_EQ(seen[1].body, velmora::test::net::bytes(30, 9));
     EXPECT_GE(delegate.calls.load(), 1) << "told at least once per chunk that queued records";
 }
 
@@ -125,7 +125,7 @@ TEST_F(SocketThread, ReaderCpuTimeIsTheReaderThreadsOwnAndZeroWithoutOne)
 TEST_F(SocketThread, MessageSplitOverThreeChunksBecomesOneRecordAfterTheThird)
 {
     connect(*connection, peer);
-    const auto m = ScriptedPeer::frame(180, 61, 0, nettest::bytes(300));
+    const auto m = ScriptedPeer::frame(180, 61, 0, velmora::test::net::bytes(300));
     ASSERT_TRUE(peer.sendRaw(m.data(), 10));
     waitReceived(*connection, 10);
     EXPECT_EQ(connection->queuedCount(), 0u);
@@ -137,7 +137,7 @@ TEST_F(SocketThread, MessageSplitOverThreeChunksBecomesOneRecordAfterTheThird)
     auto seen = drain(*connection);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].bodySize, 300);
-    EXPECT_EQ(seen[0].body, nettest::bytes(300));
+    EXPECT_EQ(seen[0].body, velmora::test::net::bytes(300));
 }
 
 TEST_F(SocketThread, NineteenBytesYieldNothingAndTheTwentiethAnEmptyBody)
@@ -331,7 +331,7 @@ TEST_P(SocketThreadPeerEnd, PeerEndingTheConnectionYieldsOneDisconnectAfterWhatA
 {
     connect(*connection, peer);
     ASSERT_TRUE(peer.sendMessage(100, 1));
-    const auto m = ScriptedPeer::frame(180, 5, 0, nettest::bytes(500));
+    const auto m = ScriptedPeer::frame(180, 5, 0, velmora::test::net::bytes(500));
     if (GetParam().partialBytes > 0) {
         ASSERT_TRUE(peer.sendRaw(m.data(), GetParam().partialBytes));
     }
@@ -416,7 +416,7 @@ TEST_F(SocketThread, BurstLargerThanThePoolIsHeldBackNotDropped)
     connect(*connection, peer);
     ScriptedPeer::Bytes burst;
     for (std::uint32_t i = 0; i < 3000; ++i) {
-        auto m = ScriptedPeer::frame(180, i, 0, nettest::bytes(i % 40));
+        auto m = ScriptedPeer::frame(180, i, 0, velmora::test::net::bytes(i % 40));
         burst.insert(burst.end(), m.begin(), m.end());
     }
     std::thread writer([&] { peer.sendRaw(burst); });
@@ -475,9 +475,9 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SocketThreadBadSize, ::testing::Values(0u, 19u
 TEST_F(SocketThread, LargestBodyIsDelivered)
 {
     connect(*connection, peer);
-    ASSERT_TRUE(peer.sendMessage(2, 3, 0, nettest::bytes(4096)));
+    ASSERT_TRUE(peer.sendMessage(2, 3, 0, velmora::test::net::bytes(4096)));
     ASSERT_TRUE(waitFor([&] { return connection->queuedCount() == 1; }));
-    EXPECT_EQ(drain(*connection)[0].body, nettest::bytes(4096));
+    EXPECT_EQ(drain(*connection)[0].body, velmora::test::net::bytes(4096));
 }
 
 TEST_F(SocketThread, OpenWithHostResolvesTheNameInTheReaderAndConnects)
@@ -640,7 +640,7 @@ TEST_F(SocketThread, SendsAndProbeAnswersNeverInterleave)
             peer.sendMessage(1, 1);
         }
     });
-    const auto body = nettest::bytes(980);
+    const auto body = velmora::test::net::bytes(980);
     std::atomic<int> sent{0};
     std::thread sender([&] {
         for (int i = 0; i < kSends; ++i) {

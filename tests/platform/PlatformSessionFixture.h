@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace platformtest {
+namespace velmora::test::platform {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -105,7 +105,7 @@ inline Bytes connectBody(std::uint32_t seed)
     return b;
 }
 
-class PlatformSessionTest : public velmora_test::SettingsEnvironment
+class PlatformSessionTest : public velmora::test::SettingsEnvironment
 {
 protected:
     // The handshake settings of these suites (the server side derives the same code).
@@ -116,7 +116,7 @@ protected:
 
     void SetUp() override
     {
-        velmora_test::SettingsEnvironment::SetUp();
+        velmora::test::SettingsEnvironment::SetUp();
         ASSERT_TRUE(peer.listening());
         setEnv("VELMORA_PLATFORM_HOST", "127.0.0.1");
         setEnv("VELMORA_PLATFORM_PORT", std::to_string(peer.port()));
@@ -140,7 +140,7 @@ protected:
         EXPECT_TRUE(session().socketLogic().connection().waitForReaderEnd(std::chrono::seconds(15)));
         frames.runFrames(2);
         QM::QMGameCreator::destroyInstance();
-        velmora_test::SettingsEnvironment::TearDown();
+        velmora::test::SettingsEnvironment::TearDown();
     }
 
     static QM::QMPlatformLogic& session() { return *QM::QMPlatformLogic::getInstance(); }
@@ -209,4 +209,4 @@ private:
     std::uint32_t markerCount_ = 0;
 };
 
-} // namespace platformtest
+} // namespace velmora::test::platform

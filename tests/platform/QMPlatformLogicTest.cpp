@@ -19,14 +19,14 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platformtest::Bytes;
-using platformtest::bytesOf;
-using platformtest::connectBody;
-using platformtest::putU32;
 using QM::QMPlatformLogic;
 using QM::QMSocketProtocolData;
+using velmora::test::platform::Bytes;
+using velmora::test::platform::bytesOf;
+using velmora::test::platform::connectBody;
+using velmora::test::platform::putU32;
 
-class PlatformLogicTest : public platformtest::PlatformSessionTest
+class PlatformLogicTest : public velmora::test::platform::PlatformSessionTest
 {};
 
 // ---- Check code ------------------------------------------------------------------------------------------------
@@ -595,7 +595,7 @@ TEST_F(PlatformLogicTest, HeartbeatsBeforeTheHandshakeSendAndCountNothing)
 TEST_F(PlatformLogicTest, AnObserverAddedInsideACallbackFirstHearsTheNextEvent)
 {
     handshake();
-    platformtest::Recorder late;
+    velmora::test::platform::Recorder late;
     recorder.onEvent = [&](const std::string& e) {
         if (e == "Login(0,3)") {
             session().addObserver(&late);
@@ -614,8 +614,8 @@ TEST_F(PlatformLogicTest, AnObserverRemovedInsideACallbackHearsNothingMore)
     handshake();
     // Each removes the other when it hears the first login reply: whichever the set calls first, the other one
     // hears neither the rest of that event nor anything later.
-    platformtest::Recorder a;
-    platformtest::Recorder b;
+    velmora::test::platform::Recorder a;
+    velmora::test::platform::Recorder b;
     a.onEvent = [&](const std::string& e) {
         if (e == "Login(0,3)") {
             session().removeObserver(&b);
@@ -630,7 +630,7 @@ TEST_F(PlatformLogicTest, AnObserverRemovedInsideACallbackHearsNothingMore)
     session().addObserver(&b);
     deliver(100, 5, 3, {});
     EXPECT_EQ(withoutMarkers(a.events).size() + withoutMarkers(b.events).size(), 1u);
-    platformtest::Recorder& removed = withoutMarkers(a.events).empty() ? a : b;
+    velmora::test::platform::Recorder& removed = withoutMarkers(a.events).empty() ? a : b;
     deliver(100, 5, 2, {});
     EXPECT_TRUE(withoutMarkers(removed.events).empty());
     EXPECT_EQ(withoutMarkers(a.events).size() + withoutMarkers(b.events).size(), 2u);

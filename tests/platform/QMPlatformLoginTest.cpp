@@ -11,9 +11,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platformtest::Bytes;
-using platformtest::connectBody;
 using QM::QMPlatformLogin;
+using velmora::test::platform::Bytes;
+using velmora::test::platform::connectBody;
 
 // The screen: records every callback as text.
 class LoginScreen final : public QM::IQMPlatformLogin
@@ -32,13 +32,13 @@ public:
     void onPlatformNewsCallback(const std::string& message) override { calls.push_back("news(" + message + ")"); }
 };
 
-class PlatformLoginTest : public platformtest::PlatformSessionTest
+class PlatformLoginTest : public velmora::test::platform::PlatformSessionTest
 {
 protected:
     void TearDown() override
     {
         request.stop();
-        platformtest::PlatformSessionTest::TearDown();
+        velmora::test::platform::PlatformSessionTest::TearDown();
     }
 
     bool runUntilCalls(std::size_t n)

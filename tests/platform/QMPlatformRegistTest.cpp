@@ -14,10 +14,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platformtest::Bytes;
-using platformtest::bytesOf;
 using QM::QMPlatformRegist;
 using QM::tagMSG_GP_SR_Register;
+using velmora::test::platform::Bytes;
+using velmora::test::platform::bytesOf;
 
 class RegistScreen final : public QM::IQMPlatformRegist
 {
@@ -50,19 +50,19 @@ public:
     }
 };
 
-class PlatformRegistTest : public platformtest::PlatformSessionTest
+class PlatformRegistTest : public velmora::test::platform::PlatformSessionTest
 {
 protected:
     void SetUp() override
     {
-        platformtest::PlatformSessionTest::SetUp();
+        velmora::test::platform::PlatformSessionTest::SetUp();
         QM::Market::sharedMarket()->setChannel(host);
     }
     void TearDown() override
     {
         request.stop();
         QM::Market::sharedMarket()->setChannel(nullptr);
-        platformtest::PlatformSessionTest::TearDown();
+        velmora::test::platform::PlatformSessionTest::TearDown();
     }
 
     tagMSG_GP_SR_Register readRequest()
@@ -131,7 +131,7 @@ TEST_F(PlatformRegistTest, AccountRegistrationConnectsFirstAndSendsItsTexts)
     request.start();
     EXPECT_TRUE(request.requestRegist("newbie", "c4ca4238a0b923820dcc509a6f75849b", "88", false));
     ASSERT_TRUE(peer.accept());
-    ASSERT_TRUE(peer.sendMessage(1, 0, 0, platformtest::connectBody(kSeed)));
+    ASSERT_TRUE(peer.sendMessage(1, 0, 0, velmora::test::platform::connectBody(kSeed)));
     ASSERT_TRUE(runUntilEvent("Connect(1)"));
     const tagMSG_GP_SR_Register r = readRequest();
     EXPECT_EQ(+r.bRegisterKind, 1);

@@ -15,13 +15,13 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platformtest::Bytes;
-using platformtest::bytesOf;
-using platformtest::putU32;
 using QM::QMGameCreator;
 using QM::QMPlatformGameList;
 using QM::QMPlatformRoomList;
 using QM::QMRoomSessionLink;
+using velmora::test::platform::Bytes;
+using velmora::test::platform::bytesOf;
+using velmora::test::platform::putU32;
 
 constexpr std::uint32_t kCardGame = 10100104;
 
@@ -58,7 +58,7 @@ public:
     void onPlatformNewsCallback(const std::string& message) override { calls.push_back("news(" + message + ")"); }
 };
 
-class PlatformRoomListTest : public platformtest::PlatformSessionTest
+class PlatformRoomListTest : public velmora::test::platform::PlatformSessionTest
 {
 protected:
     void TearDown() override
@@ -66,7 +66,7 @@ protected:
         rooms.stop();
         games.stop();
         QMRoomSessionLink::getInstance()->setRoomConnector({});
-        platformtest::PlatformSessionTest::TearDown();
+        velmora::test::platform::PlatformSessionTest::TearDown();
     }
 
     bool runUntilCalls(std::size_t n)

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace roomtest;
+using namespace velmora::test::room;
 using QM::QMGameLogicBase;
 
 constexpr std::uint8_t kDesk = 5;

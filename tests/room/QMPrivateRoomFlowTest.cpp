@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace roomtest;
+using namespace velmora::test::room;
 using QM::QMPrivateRoomFlow;
 using velmora::test::LocalHttpServer;
 

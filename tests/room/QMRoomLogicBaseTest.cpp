@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace roomtest;
+using namespace velmora::test::room;
 using QM::QMRoomLogicBase;
 
 constexpr std::uint32_t kRoomId = 42;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace roomtest;
+using namespace velmora::test::room;
 using QM::QMRoomLogic;
 using velmora::test::ScriptedPeer;
 

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-namespace roomtest {
+namespace velmora::test::room {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -277,9 +277,6 @@ private:
 // A user record for the tables.
 using velmora::test::makeUser;
 
-using velmora::test::room::connectBody;
-using velmora::test::room::sitBody;
-
 // A user cut notice (102/7): MSG_GR_R_UserCut, every other byte zero.
 inline Bytes cutBody(std::int32_t id, std::uint8_t desk, std::uint8_t seat)
 {
@@ -300,7 +297,7 @@ inline std::int32_t expectedCheckCode(std::uint32_t seed)
 }
 
 // The room session connected to a scripted room peer, with recording observers of both kinds.
-class RoomSessionTest : public velmora_test::SettingsEnvironment
+class RoomSessionTest : public velmora::test::SettingsEnvironment
 {
 protected:
     static constexpr std::int32_t kMe = kPlayerId;
@@ -308,7 +305,7 @@ protected:
 
     void SetUp() override
     {
-        velmora_test::SettingsEnvironment::SetUp();
+        velmora::test::SettingsEnvironment::SetUp();
         ASSERT_TRUE(peer.listening());
         session = velmora::test::room::resetRoomSession(kMe);
         auto& platform = QM::QMPlatformLogic::getInstance()->loginResult;
@@ -332,7 +329,7 @@ protected:
         engine::Configuration::shared().remove("bControl");
         // The session lives on; its reader of this case is joined here, so no case leaves a thread behind.
         EXPECT_TRUE(session->socketLogic().connection().waitForReaderEnd(std::chrono::seconds(15)));
-        velmora_test::SettingsEnvironment::TearDown();
+        velmora::test::SettingsEnvironment::TearDown();
     }
 
     // Opens the room connection to the peer and completes the handshake with `seed`.
@@ -370,4 +367,4 @@ protected:
     RecordingGameObserver gameObserver{log};
 };
 
-} // namespace roomtest
+} // namespace velmora::test::room

@@ -15,7 +15,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace velmora_test {
+namespace velmora::test {
 
 class SettingsEnvironment : public ::testing::Test
 {
@@ -79,4 +79,4 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-} // namespace velmora_test
+} // namespace velmora::test

@@ -66,7 +66,7 @@ TEST_F(PlatformConfigFields, SettersCopyInAndDestroyInstanceStartsAgain)
     EXPECT_EQ(PlatformConfig::getInstance()->getAppId(), 1);
 }
 
-class PlatformAddresses : public velmora_test::SettingsEnvironment
+class PlatformAddresses : public velmora::test::SettingsEnvironment
 {
 protected:
     void SetUp() override
@@ -150,7 +150,7 @@ TEST_F(PlatformAddresses, DefaultHostsAreTheLoopback)
     EXPECT_EQ(PlatformConfig::getEditUrl(), "http://127.0.0.1/public/auditconfig.ashx");
 }
 
-class ConnectionSettings : public velmora_test::SettingsEnvironment
+class ConnectionSettings : public velmora::test::SettingsEnvironment
 {};
 
 TEST_F(ConnectionSettings, ComeFromTheDeploymentSettings)
@@ -181,7 +181,7 @@ struct AddressCase
     std::string expected;
 };
 
-class PlatformServerAddress : public velmora_test::SettingsEnvironment,
+class PlatformServerAddress : public velmora::test::SettingsEnvironment,
                               public ::testing::WithParamInterface<AddressCase>
 {};
 

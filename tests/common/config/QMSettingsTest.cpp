@@ -23,7 +23,7 @@ QMSettings& settings()
 }
 
 // Captures the log lines of a test.
-class SettingsTest : public velmora_test::SettingsEnvironment
+class SettingsTest : public velmora::test::SettingsEnvironment
 {
 protected:
     void SetUp() override

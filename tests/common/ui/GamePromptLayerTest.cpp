@@ -11,7 +11,7 @@ namespace {
 
 using QM::GamePromptLayer;
 
-class GamePromptLayerTest : public uitest::UiTest
+class GamePromptLayerTest : public velmora::test::ui::UiTest
 {
 protected:
     engine::Ptr<GamePromptLayer> show(const std::string& text)

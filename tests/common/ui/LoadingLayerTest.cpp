@@ -9,7 +9,7 @@ namespace {
 
 using QM::LoadingLayer;
 
-class LoadingLayerTest : public uitest::UiTest
+class LoadingLayerTest : public velmora::test::ui::UiTest
 {};
 
 TEST_F(LoadingLayerTest, CreatingItTwiceKeepsOneOverlayAndChangesItsText)

@@ -27,7 +27,7 @@ constexpr const char* kAdaptedScreen = R"({"format":"velmora-scene","version":1,
     {"type":"Panel","name":"Panel_Left","size":[100,600],"layout":{"left":0,"centerY":0}},
     {"type":"Panel","name":"Panel_Right","size":[100,600],"layout":{"right":0,"centerY":0}}]}]}})";
 
-class QMLayerTest : public uitest::UiTest
+class QMLayerTest : public velmora::test::ui::UiTest
 {
 protected:
     void SetUp() override

@@ -15,7 +15,7 @@ namespace {
 
 using namespace QM;
 
-class UiBlocksTest : public uitest::UiTest
+class UiBlocksTest : public velmora::test::ui::UiTest
 {};
 
 TEST_F(UiBlocksTest, CircleStencilIsA360PointPolygonOfTheRadius)

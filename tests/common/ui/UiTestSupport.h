@@ -17,7 +17,7 @@
 #include "engine/Scene.h"
 #include "engine/backend/headless/HeadlessApp.h"
 
-namespace uitest {
+namespace velmora::test::ui {
 
 class UiTest : public ::testing::Test
 {
@@ -69,4 +69,4 @@ protected:
     std::vector<std::string> savedPaths;
 };
 
-} // namespace uitest
+} // namespace velmora::test::ui

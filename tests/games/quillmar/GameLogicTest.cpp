@@ -15,8 +15,8 @@ namespace {
 using namespace Quillmar;
 
 using Bytes = std::vector<std::uint8_t>;
-using handtest::Columns;
-using handtest::Describe;
+using velmora::test::hand::Columns;
+using velmora::test::hand::Describe;
 
 // ---------------------------------------------------------------------------------------------------------------------
 // Card lists

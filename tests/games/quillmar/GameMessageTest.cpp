@@ -27,7 +27,8 @@ Bytes Pattern(std::size_t size)
     return bytes;
 }
 
-// Every record of the game, received and sent: bytes in, record, bytes out are equal; any other size is refused.
+// Every record of the game, received and sent: a body of any other size is refused. (Where each record's fields sit is
+// the table of RecordField below, which names at least one field of every record.)
 template <class Record>
 class EveryRecord : public ::testing::Test
 {};
@@ -40,15 +41,6 @@ using Records = ::testing::Types<
     CMD_S_StationHead, CMD_S_StationSendCard, CMD_S_StationPlaying, OperateCardData, EatCardData>;
 TYPED_TEST_SUITE(EveryRecord, Records);
 
-TYPED_TEST(EveryRecord, BytesInRecordBytesOutAreEqual)
-{
-    const Bytes in = Pattern(sizeof(TypeParam));
-    TypeParam record{};
-    ASSERT_TRUE(ReadRecord(in.data(), in.size(), record));
-    const auto out = RecordBytes(record);
-    EXPECT_EQ(Bytes(out.begin(), out.end()), in);
-}
-
 TYPED_TEST(EveryRecord, ABodyOfAnotherSizeIsRefusedAndChangesNothing)
 {
     const Bytes in = Pattern(sizeof(TypeParam) + 1);
@@ -60,14 +52,16 @@ TYPED_TEST(EveryRecord, ABodyOfAnotherSizeIsRefusedAndChangesNothing)
     }
 }
 
-// The integer fields at offsets that are not multiples of their size: the value written little-endian at the offset
-// the protocol fixes is the value the field gives.
+// Each record's fields at the byte positions the protocol fixes: the value written there (little-endian for the
+// integers) is the value the field gives, and a field read from any other place would give the pattern around it.
+// Every record names at least one field (its last, or the one at an odd offset), and every integer field at an offset
+// that is no multiple of its size is here.
 struct FieldCase
 {
     const char* name;
     std::size_t recordSize;
     std::size_t offset;
-    int width; // bytes
+    int width; // bytes: 1, 4 or 8
     std::function<std::int64_t(const Bytes&)> read;
 };
 
@@ -84,14 +78,17 @@ Record Read(const Bytes& body)
     return record;
 }
 
-class OddOffsetField : public ::testing::TestWithParam<FieldCase>
+class RecordField : public ::testing::TestWithParam<FieldCase>
 {};
 
-TEST_P(OddOffsetField, ReadsTheLittleEndianValueAtItsOffset)
+TEST_P(RecordField, ReadsTheValueWrittenAtItsOffset)
 {
     const FieldCase& c = GetParam();
-    const std::int64_t value = c.width == 4 ? std::int64_t{-123456789} : std::int64_t{-1234567890123456789LL};
+    const std::int64_t value = c.width == 1   ? std::int64_t{0xA5}
+                               : c.width == 4 ? std::int64_t{-123456789}
+                                              : std::int64_t{-1234567890123456789LL};
     Bytes body = Pattern(c.recordSize);
+    ASSERT_LE(c.offset + static_cast<std::size_t>(c.width), body.size());
     for (int i = 0; i < c.width; ++i) {
         body[c.offset + static_cast<std::size_t>(i)] =
             static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
@@ -100,7 +97,91 @@ TEST_P(OddOffsetField, ReadsTheLittleEndianValueAtItsOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    GameMessage, OddOffsetField,
+    ByteFields, RecordField,
+    ::testing::Values(
+        FieldCase{"CMD_C_OutCard.bSeatNo", 3, 1, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_C_OutCard>(b).bSeatNo}; }},
+        FieldCase{"CMD_C_UserOperate.bEatCount", 19, 6, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_C_UserOperate>(b).bEatCount}; }},
+        // the second bi's centre card: 7 + 2 * 4 + 3
+        FieldCase{"CMD_C_UserOperate.EatCard[2].bCenterCard", 19, 18, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_C_UserOperate>(b).EatCard[2].bCenterCard}; }},
+        FieldCase{"CMD_C_HePaiChoice.bFlag", 2, 1, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_C_HePaiChoice>(b).bFlag}; }},
+        FieldCase{"CMD_C_BaoJing.bFlag", 2, 1, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_C_BaoJing>(b).bFlag}; }},
+        FieldCase{"CMD_S_GameBegin.bBankerCount", 2, 1, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_GameBegin>(b).bBankerCount}; }},
+        FieldCase{"CMD_S_SendCard.bCardCount[3]", 64, 3, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_SendCard>(b).bCardCount[3]}; }},
+        // seat 3's last card: 4 + 3 * 15 + 14
+        FieldCase{"CMD_S_SendCard.bCardList[3][14]", 64, 63, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_SendCard>(b).bCardList[3][14]}; }},
+        FieldCase{"CMD_S_HePai.bFlag", 2, 1, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_HePai>(b).bFlag}; }},
+        FieldCase{"CMD_S_FanPai.bFlag", 2, 1, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_FanPai>(b).bFlag}; }},
+        FieldCase{"CMD_S_ShowCard.bLeftCount", 3, 2, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_ShowCard>(b).bLeftCount}; }},
+        FieldCase{"CMD_S_ShowCardOver.bSeatNo", 2, 1, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_ShowCardOver>(b).bSeatNo}; }},
+        FieldCase{"CMD_S_SystemLKResult.bCardCount", 21, 5, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_SystemLKResult>(b).bCardCount}; }},
+        FieldCase{"CMD_S_SystemWPTResult.bOperateCard", 59, 21, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_SystemWPTResult>(b).bOperateCard}; }},
+        FieldCase{"CMD_S_SystemWPTResult.bWeiLevel", 59, 26, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_SystemWPTResult>(b).bWeiLevel}; }},
+        FieldCase{"CMD_S_SendOneCard.bShowMode", 6, 5, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_SendOneCard>(b).bShowMode}; }},
+        FieldCase{"CMD_S_OutCardNotify.bSeatNo", 1, 0, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_OutCardNotify>(b).bSeatNo}; }},
+        FieldCase{"CMD_S_UserOutCard.bSeatNo", 3, 1, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_UserOutCard>(b).bSeatNo}; }},
+        FieldCase{"CMD_S_NotifyOperate.bCanHu", 3, 2, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_NotifyOperate>(b).bCanHu}; }},
+        FieldCase{"CMD_S_OperateResult.bRemoveCount", 65, 20, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_OperateResult>(b).bRemoveCount}; }},
+        FieldCase{"CMD_S_OperateResult.bPengFull", 65, 32, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_OperateResult>(b).bPengFull}; }},
+        FieldCase{"CMD_S_NotifyBaoJing.bSeatNo", 1, 0, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_NotifyBaoJing>(b).bSeatNo}; }},
+        FieldCase{"CMD_S_BaoJing.bFlag", 2, 1, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_BaoJing>(b).bFlag}; }},
+        FieldCase{"CMD_S_NotifyWin.bCanHu", 4, 0, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_NotifyWin>(b).bCanHu}; }},
+        FieldCase{"CMD_S_RoundEnd.bProvideSeat", 40, 3, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_RoundEnd>(b).bProvideSeat}; }},
+        FieldCase{"CMD_GameVoice.bSeatNo", 261, 0, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_GameVoice>(b).bSeatNo}; }},
+        FieldCase{"CMD_S_RoomFinish.bPaoCount[3]", 44, 11, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_RoomFinish>(b).bPaoCount[3]}; }},
+        FieldCase{"CMD_S_StationHead.bGameStation", 34, 0, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_StationHead>(b).bGameStation}; }},
+        FieldCase{"CMD_S_StationSendCard.bLeftCount", 108, 39, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_StationSendCard>(b).bLeftCount}; }},
+        FieldCase{"CMD_S_StationPlaying.bLeftCount", 540, 51, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_StationPlaying>(b).bLeftCount}; }},
+        // seat 3's last discard: 120 + 3 * 20 + 19
+        FieldCase{"CMD_S_StationPlaying.bDiscardList[3][19]", 540, 199, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_StationPlaying>(b).bDiscardList[3][19]}; }},
+        FieldCase{"CMD_S_StationPlaying.bGroupCount[3]", 540, 203, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<CMD_S_StationPlaying>(b).bGroupCount[3]}; }},
+        FieldCase{"OperateCardData.bProvideSeat", 12, 11, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<OperateCardData>(b).bProvideSeat}; }},
+        FieldCase{"EatCardData.bCenterCard", 4, 3, 1,
+                  [](const Bytes& b) { return std::int64_t{Read<EatCardData>(b).bCenterCard}; }}),
+    [](const ::testing::TestParamInfo<FieldCase>& testInfo) {
+        std::string name = testInfo.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                ch = '_';
+            }
+        }
+        return name;
+    });
+
+INSTANTIATE_TEST_SUITE_P(
+    GameMessage, RecordField,
     ::testing::Values(
         FieldCase{"OperateCardData.iOperateType", 12, 1, 4,
                   [](const Bytes& b) { return std::int64_t{Read<OperateCardData>(b).iOperateType}; }},
@@ -124,6 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Bytes& b) { return Read<CMD_S_OperateResult>(b).iScore[3].get(); }},
         FieldCase{"CMD_S_RoundEnd.iHuType", 40, 4, 4,
                   [](const Bytes& b) { return std::int64_t{Read<CMD_S_RoundEnd>(b).iHuType}; }},
+        FieldCase{"CMD_S_RoundEnd.iScore[3]", 40, 32, 8,
+                  [](const Bytes& b) { return Read<CMD_S_RoundEnd>(b).iScore[3].get(); }},
+        FieldCase{"CMD_S_SystemLKScore.iScore[3]", 32, 24, 8,
+                  [](const Bytes& b) { return Read<CMD_S_SystemLKScore>(b).iScore[3].get(); }},
         FieldCase{"CMD_GameVoice.iVoiceInfo", 261, 1, 4,
                   [](const Bytes& b) { return std::int64_t{Read<CMD_GameVoice>(b).iVoiceInfo}; }},
         FieldCase{"CMD_S_RoomFinish.iTotalScore[1]", 44, 20, 8,

@@ -1,8 +1,8 @@
 #include "games/quillmar/GameTableLogic.h"
 
 #include "server/game/Combination.h"
-#include "tests/games/quillmar/EngineFeed.h"
-#include "tests/games/quillmar/TableTestSupport.h"
+#include "tests/support/EngineFeed.h"
+#include "tests/support/TableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 using namespace Quillmar;
 namespace game = velmora::server::game;
 
@@ -69,7 +69,7 @@ std::vector<std::vector<EatCardData>> tableChis(const GameTableLogic& t)
 class GameTableEngineRound : public TableTest
 {
 protected:
-    void feedAll(const std::vector<enginefeed::WireMessage>& messages, std::size_t from)
+    void feedAll(const std::vector<velmora::test::enginefeed::WireMessage>& messages, std::size_t from)
     {
         for (std::size_t i = from; i < messages.size(); ++i) {
             feed(messages[i].assistantId, messages[i].body);
@@ -161,7 +161,7 @@ protected:
         GameTableLogic restored(&restoredUi, kDesk, true);
         restoredUi.logic = &restored;
         const game::StationView view = match.station(kPlayer);
-        const std::vector<std::uint8_t> body = enginefeed::encodeStation(view);
+        const std::vector<std::uint8_t> body = velmora::test::enginefeed::encodeStation(view);
         std::vector<std::uint8_t> copy = body;
         restored.dealGameStationResp(copy.data(), static_cast<int>(copy.size()));
         ++restores;
@@ -232,9 +232,10 @@ TEST_F(GameTableEngineRound, FollowsRobotRoundsOfTheReferenceEngine)
     for (std::uint64_t seed = 1; seed <= kRounds; ++seed) {
         logic->resetTableLogicData(false);
         int step = 0;
-        const auto round = enginefeed::playRobotRound(
+        const auto round = velmora::test::enginefeed::playRobotRound(
             seed, kPlayer,
-            [&](const game::Match& match, const std::vector<enginefeed::WireMessage>& all, std::size_t from) {
+            [&](const game::Match& match, const std::vector<velmora::test::enginefeed::WireMessage>& all,
+                std::size_t from) {
                 feedAll(all, from);
                 compare(match, seed);
                 // The restore is compared where the player is not in the middle of choosing a chi.

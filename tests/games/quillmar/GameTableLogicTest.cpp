@@ -1,6 +1,6 @@
 #include "games/quillmar/GameTableLogic.h"
 
-#include "tests/games/quillmar/TableTestSupport.h"
+#include "tests/support/TableTestSupport.h"
 
 #include "base/QMLog.h"
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 using namespace Quillmar;
 
 class GameTableRound : public TableTest
@@ -284,7 +284,7 @@ TEST_F(GameTableRound, FollowsARoundMessageByMessage)
 
 namespace {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 using namespace Quillmar;
 
 // A table in play: seat 0 is the banker and holds the shown 壹 among 14 unknown cards, the player (seat 2) holds
@@ -732,7 +732,7 @@ TEST_F(GameTableMessages, AddsScoresWithoutOverflowing)
 
 namespace {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 using namespace Quillmar;
 
 struct PengCase
@@ -899,7 +899,7 @@ TEST_F(GameTableMessages, WritesAVoiceLineToTheLog)
 
 namespace {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 using namespace Quillmar;
 
 TEST_F(GameTableMessages, ResetClearsTheRoundAndKeepsTheFinalTallyUnlessFull)

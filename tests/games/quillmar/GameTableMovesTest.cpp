@@ -1,6 +1,6 @@
 #include "games/quillmar/GameTableLogic.h"
 
-#include "tests/games/quillmar/TableTestSupport.h"
+#include "tests/support/TableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 using namespace Quillmar;
 
 class GameTableMoves : public TableTest

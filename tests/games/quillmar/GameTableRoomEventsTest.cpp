@@ -2,7 +2,7 @@
 
 #include "common/util/QMConverCode.h"
 #include "engine/UserDefaults.h"
-#include "tests/games/quillmar/TableTestSupport.h"
+#include "tests/support/TableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 using namespace Quillmar;
 
 using velmora::test::room::sitBody;

@@ -1,6 +1,6 @@
 #include "games/quillmar/GameTableLogic.h"
 
-#include "tests/games/quillmar/TableTestSupport.h"
+#include "tests/support/TableTestSupport.h"
 
 #include "common/config/AppLifecycle.h"
 #include "engine/Configuration.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 using namespace Quillmar;
 
 constexpr std::uint8_t kPlayer = 2; // the player's logic seat in these tables

@@ -11,8 +11,8 @@ namespace {
 
 using namespace Quillmar;
 
-using handtest::Columns;
-using handtest::Describe;
+using velmora::test::hand::Columns;
+using velmora::test::hand::Describe;
 
 HandCardData Make(const Columns& columns)
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace handtest {
+namespace velmora::test::hand {
 
 using Columns = std::vector<std::vector<std::uint8_t>>;
 
@@ -28,4 +28,4 @@ inline Columns Describe(const Quillmar::HandCardData& hand)
     return columns;
 }
 
-} // namespace handtest
+} // namespace velmora::test::hand

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace roomtest;
+using namespace velmora::test::room;
 using QM::DisRoomLayer;
 using QM::VoteDialogLayer;
 

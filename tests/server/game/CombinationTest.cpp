@@ -27,7 +27,8 @@ std::vector<Card> sortedCards(std::vector<Card> v)
     return v;
 }
 
-// Worked example 1 of the rule book, and the near misses around it.
+// Legal combinations (a run, 二七十, 一五十, two of a value with one of the other form) and the near misses around
+// them (a run that wraps, mixed forms, three of a kind).
 struct ComboCase
 {
     const char* cards;
@@ -37,12 +38,12 @@ struct ComboCase
 class CombinationLegality : public ::testing::TestWithParam<ComboCase>
 {};
 
-TEST_P(CombinationLegality, FollowsTheRuleBook)
+TEST_P(CombinationLegality, AcceptsOnlyTheFormsOfACombination)
 {
     EXPECT_EQ(Combination::isCombination(triple(GetParam().cards)), GetParam().legal) << GetParam().cards;
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedExample1, CombinationLegality,
+INSTANTIATE_TEST_SUITE_P(Triples, CombinationLegality,
                          ::testing::Values(ComboCase{"s1 s2 s3", true}, ComboCase{"B2 B7 B10", true},
                                            ComboCase{"s1 s5 s10", true}, ComboCase{"s4 s4 B4", true},
                                            ComboCase{"B9 B9 s9", true}, ComboCase{"s8 s9 s10", true},
@@ -100,7 +101,8 @@ TEST(Combination, EveryCombinationWithACardEncodesAndDecodesToItself)
     }
 }
 
-// Worked example 2 of the rule book: the 比 rule.
+// The 比 rule: a 吃 is legal only if every card of the taken kind left in the hand goes down with it in further
+// combinations (the 比), so that none of that kind is left.
 struct BiCase
 {
     const char* name;
@@ -138,7 +140,7 @@ TEST_P(ChiWithBi, OffersExactlyTheOptionsTheRuleAllows)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WorkedExample2, ChiWithBi,
+    BiRule, ChiWithBi,
     ::testing::Values(BiCase{"OwnTenMustGoIntoASecondCombination",
                              "s2 s7 s8 s9 s10 B1 B1 B6",
                              "s10",

@@ -1,6 +1,6 @@
 #pragma once
 // Card notation for the game engine's tests: "s1".."s10" are the small cards 一..十, "B1".."B10" the big cards
-// 壹..拾 (the notation of the rule book), e.g. cards("s1 s2 B3").
+// 壹..拾 (the notation of the game's rules), e.g. cards("s1 s2 B3").
 
 #include "server/game/CardSet.h"
 #include "server/game/GameConstants.h"

@@ -22,7 +22,7 @@ using test::roundAt;
 using test::sameGroup;
 using test::Step;
 
-constexpr Seat A = 0; // the banker in the rule book's examples
+constexpr Seat A = 0; // the banker; B, C and D follow in play order
 constexpr Seat B = 1;
 constexpr Seat C = 2;
 constexpr Seat D = 3;
@@ -93,11 +93,14 @@ Round dealtRound(const DealSpec& deal, HuMode mode = HuMode::Optional, Seat bank
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
-// The worked examples of the rule book, played through the engine
+// Whole situations played through the engine: settlements, priorities, the drawer first, the empty wall
 // ---------------------------------------------------------------------------------------------------------------------
 
-TEST(RoundRules, GroupSettlementsOfWorkedExample3AddUpToTheBookTotals)
+TEST(RoundRules, PengSaoAndPaoOfOneHandAreSettledAtOnceAndAddUpToZero)
 {
+    // B pengs A's discard B5 (level 1, personal: A pays 3) and C's wall card s8 (level 2, public: each pays 1), turns
+    // B9 holding B9 B9 (a compulsory 扫 at level 3, 扫三大: each pays 5), and D's wall card B5 turns B's 碰 of A's
+    // discard into a 跑 (A pays 12): B +33, A -21, C -6, D -6.
     Position p = at(Position::Next::Play, A);
     p.seats[A].hand = cards("B5 s2 s5 B7");
     p.seats[B].hand = cards("B5 B5 s8 s8 B9 B9 s1 s4 s7 B1 B3 B6 B10");
@@ -138,7 +141,7 @@ TEST(RoundRules, GroupSettlementsOfWorkedExample3AddUpToTheBookTotals)
     }
 }
 
-// Worked example 8: A discards s7; B could 吃, C holds s7 s7, D can win.
+// Priority on a discard: A discards s7; B could 吃 it, C holds s7 s7 for a 碰, D can win on it.
 Position example8(bool bWins, bool dWins)
 {
     Position p = at(Position::Next::Play, A);
@@ -317,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ClaimPriority, ::testing::ValuesIn(kPriority), t
 
 TEST(RoundRules, TheDrawersOwnSaoComesBeforeAnotherSeatsWin)
 {
-    // Worked example 9: C turns B4 holding B4 B4; D's hand waits on B4 and B7.
+    // C turns B4 holding B4 B4: its compulsory 扫 comes first, though D's hand waits on B4 (and B7).
     Position p = at(Position::Next::Turn, C);
     p.seats[C].hand = cards("B4 B4 B7 s1 s3 s9 B10");
     p.seats[D].groups = {chiGroup("s4 s5 s6"), chiGroup("s7 s8 s9"), chiGroup("B1 B2 B3"), chiGroup("s2 s7 s10")};
@@ -338,7 +341,7 @@ TEST(RoundRules, TheDrawersOwnSaoComesBeforeAnotherSeatsWin)
 
 TEST(RoundRules, AnEmptyWallDrawsTheHandAndTheGroupPaymentsStand)
 {
-    // Worked example 11: D turns the last card, nobody claims it, A must turn.
+    // D turns the wall's last card, nobody claims it, and A, whose turn comes, has nothing to turn: 荒庄.
     Position p = at(Position::Next::Turn, D);
     p.seats[A].hand = cards("s1");
     p.seats[B].hand = cards("s2");
@@ -359,7 +362,7 @@ TEST(RoundRules, AnEmptyWallDrawsTheHandAndTheGroupPaymentsStand)
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
-// The deal: privacy, the he-pai and fan-pai questions, deal-time wins (worked example 10), 地胡 on the shown card
+// The deal: privacy, the he-pai and fan-pai questions, deal-time wins (小七对, 双龙胡), 地胡 on the shown card
 // ---------------------------------------------------------------------------------------------------------------------
 
 TEST(RoundDeal, EachSeatReceivesOnlyItsOwnCards)
@@ -416,7 +419,8 @@ TEST(RoundDeal, ADeclinedHePaiShowsTheBankersCardAndPlayBegins)
 
 TEST(RoundDeal, XiaoQiDuiIsDeclaredThroughTheFanPaiQuestion)
 {
-    // Worked example 10: B is dealt seven pairs; the banker's he-pai (here a false one) opens the fan-pai question.
+    // B is dealt seven pairs (小七对: each other seat pays 10); the banker's he-pai (here a false one) opens the
+    // fan-pai question.
     const DealSpec deal = spreadDeal({"", "s1 s1 s3 s3 B5 B5 s6 s6 s8 s8 B10 B10 s2 s2", "", ""}, "");
     Driver d(dealtRound(deal));
     d.start();
@@ -456,7 +460,8 @@ TEST(RoundDeal, ADeclinedHePaiLeavesANonBankersSevenPairsUndeclared)
 
 TEST(RoundDeal, ShuangLongWinsAutomaticallyAndPaysBothTiLong)
 {
-    // Worked example 10: C is dealt s4 x4 and B7 x4: each opponent pays 8 + 8 + 10.
+    // C is dealt s4 x4 and B7 x4: each 提龙 is settled as it is laid down (8 each, twice), then C wins 双龙胡 at once
+    // (10 each): each opponent pays 8 + 8 + 10.
     const DealSpec deal = spreadDeal({"", "", "s4x4 B7x4 s1 s2 s3 B1 B2 B5", ""}, "");
     Driver d(dealtRound(deal));
     d.start();
@@ -711,7 +716,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, CompulsoryMoves, ::testing::ValuesIn(kCompulsory
 
 TEST(RoundChi, AChiWithItsBiCombinationLaysDownBothAndEmptiesTheFace)
 {
-    // Worked example 2 through the engine: A discards s10.
+    // The 比 rule through the engine: A discards s10; B, holding s2 s7 s8 s9 s10, may 吃 it with s2 s7 only by
+    // laying down s8 s9 s10 as well, so that no s10 is left in its hand.
     Position p = at(Position::Next::Play, A);
     p.seats[A].hand = cards("s10 B3 B8 B9");
     p.seats[B].hand = cards("s2 s7 s8 s9 s10 B1 B1 B6");

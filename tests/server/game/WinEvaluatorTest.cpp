@@ -14,7 +14,7 @@ using test::card;
 using test::cards;
 using test::hand;
 
-constexpr Seat A = 0; // the banker in the rule book's examples
+constexpr Seat A = 0; // the banker; B, C and D follow in play order
 constexpr Seat B = 1;
 constexpr Seat C = 2;
 constexpr Seat D = 3;
@@ -67,7 +67,7 @@ struct WinCase
 class WinTable : public ::testing::TestWithParam<WinCase>
 {};
 
-TEST_P(WinTable, GivesTheHuTypeAndThePaymentsOfTheRuleBook)
+TEST_P(WinTable, GivesTheHuTypeAndThePayments)
 {
     const WinCase& c = GetParam();
     SeatState s;
@@ -96,9 +96,11 @@ TEST_P(WinTable, GivesTheHuTypeAndThePaymentsOfTheRuleBook)
 
 const Scores kNone{};
 
-INSTANTIATE_TEST_SUITE_P(RuleBook, WinTable,
+INSTANTIATE_TEST_SUITE_P(Hands, WinTable,
                          ::testing::Values(
-                             // Worked example 4: 五福.
+                             // 五福: D has four three-of-a-kind groups and s6 s6 in hand; the fifth group on a
+                             // discard (碰五福, personal: 120), another seat's wall card (public: 40 each) or its
+                             // own (a compulsory 扫: 煨五福, 40 each). No 碰 or win payment besides.
                              WinCase{"PengWuFuOnADiscardPays120",
                                      "s6 s6",
                                      {kan("s1"), kan("B2"), peng("s3", B), sao("B4")},
@@ -126,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(RuleBook, WinTable,
                                      D,
                                      HuType::WeiWuFu,
                                      {-40, -40, -40, 120}},
-                             // Worked example 5: 跑胡.
+                             // 跑胡: C has 扫 B3 x3, 吃 s4 s5 s6, 碰 s9 x3 and B6 B7 B8 s10 s10 in hand; it makes 跑
+                             // on B3 and wins (15 hu, one quad, one pair): 12 + 15 from the discarder, or 9 each.
                              WinCase{"PaoHuOnADiscardPays27",
                                      "B6 B7 B8 s10 s10",
                                      {sao("B3"), chi("s4 s5 s6"), peng("s9", A)},
@@ -145,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(RuleBook, WinTable,
                                      C,
                                      HuType::PaoHu,
                                      {-9, -9, 27, -9}},
-                             // Worked example 6: a seat with a quad needs a pair.
+                             // A seat with a quad needs a pair: s1 s2 s3 B5 and the winning B6 make none.
                              WinCase{"WithAQuadAndNoPairThereIsNoWin",
                                      "s1 s2 s3 B5",
                                      {dealtQuad("s7"), chi("B1 B2 B3"), chi("s8 s9 s10")},
@@ -155,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(RuleBook, WinTable,
                                      B,
                                      HuType::None,
                                      kNone},
-                             // Worked example 7: banker options.
+                             // The banker's options: A's 平胡 on its own wall card (s3 s4 s5 and B6 B6 s6), public:
+                             // 中庄X2 doubles it (10 each); 连中 pays x2 for a first win, x3 for the second in a row.
                              WinCase{"BankerPingHuIsZhongZhuangAndDoublesWithX2",
                                      "s3 s4 B6 B6 s6",
                                      {peng("s2"), chi("B7 B8 B9"), chi("s1 s5 s10")},
@@ -187,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(RuleBook, WinTable,
                                      {30, -10, -10, -10},
                                      BankerMode::LianZhong,
                                      0},
-                             // The ready totals of §6.3.
+                             // The ready totals per opponent of each hu type (public / personal, base 1).
                              WinCase{"PingHuOnADiscardPays15",
                                      "s7 s8",
                                      {chi("s1 s2 s3"), chi("B1 B2 B3"), chi("s4 s5 s6"), chi("B4 B5 B6")},
@@ -364,7 +368,7 @@ TEST_P(DealWinTable, RecognisesTheDealTimeWins)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    RuleBook, DealWinTable,
+    DealtHands, DealWinTable,
     ::testing::Values(
         DealCase{"SevenPairsAreXiaoQiDui", "s1 s1 s3 s3 B5 B5 s6 s6 s8 s8 B10 B10 s2 s2", "", HuType::XiaoQiDui, false},
         DealCase{"FourOfAKindCountsAsTwoPairs", "s1x4 s3 s3 B5 B5 s6 s6 s8 s8 B10 B10", "", HuType::XiaoQiDui, false},

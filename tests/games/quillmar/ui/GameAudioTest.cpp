@@ -15,12 +15,12 @@ namespace {
 
 using Quillmar::GameAudio;
 
-class GameAudioTest : public velmora_test::SettingsEnvironment
+class GameAudioTest : public velmora::test::SettingsEnvironment
 {
 protected:
     void SetUp() override
     {
-        velmora_test::SettingsEnvironment::SetUp();
+        velmora::test::SettingsEnvironment::SetUp();
         QM::QMAudioEngine::destroyInstance();
         recorder = &engine::AudioPlayer::shared().useHeadlessBackend();
         audio = QM::QMAudioEngine::getInstance();
@@ -32,7 +32,7 @@ protected:
     {
         QM::QMAudioEngine::destroyInstance();
         engine::AudioPlayer::shared().useHeadlessBackend();
-        velmora_test::SettingsEnvironment::TearDown();
+        velmora::test::SettingsEnvironment::TearDown();
     }
 
     // The one effect `play` played (empty when none, "<n effects>" when several).

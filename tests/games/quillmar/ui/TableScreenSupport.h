@@ -23,7 +23,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "games/quillmar/ui/PokerCard.h"
-#include "tests/games/quillmar/TableTestSupport.h"
+#include "tests/support/TableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@
 
 namespace tablescreen {
 
-using namespace tabletest;
+using namespace velmora::test::table;
 
 class HeadlessEnvironment : public ::testing::Environment
 {
@@ -134,7 +134,7 @@ struct ScreenState
 
 // ---- The fixture --------------------------------------------------------------------------------------------------
 
-class TableScreenTest : public velmora_test::SettingsEnvironment
+class TableScreenTest : public velmora::test::SettingsEnvironment
 {
 protected:
     static constexpr std::int32_t kMe = 1001;
@@ -147,7 +147,7 @@ protected:
 
     void SetUp() override
     {
-        velmora_test::SettingsEnvironment::SetUp();
+        velmora::test::SettingsEnvironment::SetUp();
         ASSERT_TRUE(peer.listening());
         audio = &engine::AudioPlayer::shared().useHeadlessBackend();
         QM::QMAudioEngine::getInstance()->setVoiceType(0);
@@ -188,7 +188,7 @@ protected:
         session->dispatchGameMessage([](QM::IGameMessageDelegate*) {});
         EXPECT_TRUE(session->socketLogic().connection().waitForReaderEnd(std::chrono::seconds(15)));
         engine::AudioPlayer::shared().useHeadlessBackend();
-        velmora_test::SettingsEnvironment::TearDown();
+        velmora::test::SettingsEnvironment::TearDown();
     }
 
     // A suite may make the room a private room before the table is built.

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-namespace enginefeed {
+namespace velmora::test::enginefeed {
 
 namespace game = velmora::server::game;
 
@@ -268,4 +268,4 @@ inline RobotRound playRobotRound(std::uint64_t seed, game::Seat seat)
     return playRobotRound(seed, seat, [](const game::Match&, const std::vector<WireMessage>&, std::size_t) {});
 }
 
-} // namespace enginefeed
+} // namespace velmora::test::enginefeed

@@ -1,5 +1,5 @@
 #pragma once
-// What the table logic's suites share:
+// What the suites that drive the card game's table logic share (the table logic's and the bot's):
 //   RecordingTableUI   a GameTableUICallback that writes every call, with its arguments, as one line in order (the
 //                      table's own reset calls the logic's reset, as the table screen does)
 //   RecordingAudio     an IGameTableAudio that writes every sound as a line
@@ -45,7 +45,7 @@
 #include <string>
 #include <vector>
 
-namespace tabletest {
+namespace velmora::test::table {
 
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
@@ -541,7 +541,7 @@ void setScores(Record& r, std::int64_t a, std::int64_t b0, std::int64_t c, std::
 // The fixture
 // ---------------------------------------------------------------------------------------------------------------------
 
-class TableTest : public velmora_test::SettingsEnvironment
+class TableTest : public velmora::test::SettingsEnvironment
 {
 protected:
     static constexpr std::int32_t kMe = 1001;
@@ -553,7 +553,7 @@ protected:
 
     void SetUp() override
     {
-        velmora_test::SettingsEnvironment::SetUp();
+        velmora::test::SettingsEnvironment::SetUp();
         ASSERT_TRUE(peer.listening());
         session = velmora::test::room::resetRoomSession(kMe);
         session->ownUser().userId = kMe;
@@ -579,7 +579,7 @@ protected:
         // Let the session's deferred observer set forget the logic before the next case makes its own.
         session->dispatchGameMessage([](QM::IGameMessageDelegate*) {});
         EXPECT_TRUE(session->socketLogic().connection().waitForReaderEnd(std::chrono::seconds(15)));
-        velmora_test::SettingsEnvironment::TearDown();
+        velmora::test::SettingsEnvironment::TearDown();
     }
 
     // Whether the four users are at the desk when the logic is made (a suite may seat them later).
@@ -667,4 +667,4 @@ protected:
     std::unique_ptr<Quillmar::GameTableLogic> logic;
 };
 
-} // namespace tabletest
+} // namespace velmora::test::table
