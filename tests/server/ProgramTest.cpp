@@ -220,10 +220,9 @@ int startOnFreePorts(Child& c, const std::string& portsFile, std::string& output
 // of retrying at once (it spun at a whole core for as long as the descriptors ran out).
 TEST(VelmoraServerProgram, TheAcceptLoopBacksOffWhenTheFilesRunOut)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers probe memory through a pipe of their own at each checked call: a process with no file left
-    // makes them report every call. The plain builds run this test.
-    GTEST_SKIP() << "needs a process that may run out of files, which the sanitizers cannot";
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer needs files of its own at run time; the other builds run this test.
+    GTEST_SKIP() << "needs a process that may run out of files, which ThreadSanitizer cannot";
 #endif
     Child c;
     std::string output;
