@@ -91,6 +91,7 @@ bool QMPlatformLogic::connect()
 void QMPlatformLogic::close()
 {
     connected_ = false;
+    PlatformConfig::clearWebSessionToken(); // the session, and its web credential, end here
     socket_->close();
 }
 
@@ -273,6 +274,9 @@ void QMPlatformLogic::H_P_M_Login(QMSocketMessage& message)
     loggedIn_ = handleCode == PlatformMsg::kHandleLoginSuccess;
     if (loggedIn_) {
         loginResult = recordOf<MSG_GP_R_LoginResult>(message);
+        // The web API's credential for this session: held by the web sender's configuration only, not in the record.
+        PlatformConfig::setWebSessionToken(recordText(loginResult.szWebSession));
+        ::explicit_bzero(loginResult.szWebSession, sizeof loginResult.szWebSession);
     }
     const bool success = loggedIn_;
     dispatchMessage([success, handleCode](IPlatformMessageDelegate* o) { o->I_P_M_Login(success, handleCode); });
@@ -385,8 +389,10 @@ void QMPlatformLogic::onConnected(bool /*connected*/, emSocketStatus status)
 
 void QMPlatformLogic::onDisConnect()
 {
-    // The logged-in flag and loginResult stay: a screen that reconnects may still read them.
+    // The logged-in flag and loginResult stay: a screen that reconnects may still read them. The web credential
+    // ends with the session.
     connected_ = false;
+    PlatformConfig::clearWebSessionToken();
     dispatchMessage([](IPlatformMessageDelegate* o) { o->I_P_M_DisConnect(); });
 }
 

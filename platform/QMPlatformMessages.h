@@ -111,7 +111,8 @@ struct MSG_GP_R_LoginResult
     std::int32_t fascination;    // shown as the charm value
     std::uint8_t reserved1[184]; //
     char phone[50];              // the bound phone number (GBK)
-    std::uint8_t reserved2[597]; //
+    char szWebSession[33];       // the web API's session token of this login (hex, NUL-terminated); in memory only
+    std::uint8_t reserved2[564]; //
     std::int32_t phoneBound;     // 1 when a phone is bound
     std::uint8_t reserved3[4];
 };
@@ -126,6 +127,7 @@ static_assert(offsetof(MSG_GP_R_LoginResult, bankMoney) == 312);
 static_assert(offsetof(MSG_GP_R_LoginResult, lotteryCount) == 320);
 static_assert(offsetof(MSG_GP_R_LoginResult, fascination) == 324);
 static_assert(offsetof(MSG_GP_R_LoginResult, phone) == 512);
+static_assert(offsetof(MSG_GP_R_LoginResult, szWebSession) == 562);
 static_assert(offsetof(MSG_GP_R_LoginResult, phoneBound) == 1159);
 
 // Registration request and reply, main 99 (request assistant 0), 202 bytes.

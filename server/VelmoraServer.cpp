@@ -101,7 +101,7 @@ bool VelmoraServer::start(std::string& error)
     // database, the web API and the logs always have theirs.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-        const auto room = static_cast<long long>(files.rlim_cur) - limits::kReservedFiles - 2 * config_.webThreads;
+        const auto room = static_cast<long long>(files.rlim_cur) - limits::kReservedFiles;
         if (room < m.connections.max) {
             m.connections.max = static_cast<int>(std::max(16LL, room));
             QM::QMLog::logWarning("velmora-server: at most %d connections (the open-file limit is %llu)",
@@ -134,7 +134,11 @@ bool VelmoraServer::start(std::string& error)
     }
     ok = ok && m.privateServer->listen(error);
     m.webApi = std::make_unique<WebApi>(m.context, m.privateServer.get());
-    m.web = std::make_unique<WebServer>(m.io, *m.webApi);
+    WebServer::Limits webLimits;
+    webLimits.perAddress = config_.webLinksPerAddress;
+    webLimits.deadline = config_.webRequestDeadline;
+    webLimits.count = &m.connections;
+    m.web = std::make_unique<WebServer>(m.io, *m.webApi, webLimits, &m.logs);
     ok = ok && m.web->listen(config_.bindAddress, config_.webPort, error);
     if (!ok) {
         impl_.reset();
@@ -151,9 +155,9 @@ bool VelmoraServer::start(std::string& error)
         r->start();
     }
     m.privateServer->start();
+    m.web->start();
     m.work.emplace(m.io.get_executor());
     m.thread = std::thread([&m] { m.io.run(); });
-    m.web->start();
 
     ports_ = ServerPorts{};
     ports_.platform = m.platform->port();
@@ -176,8 +180,8 @@ void VelmoraServer::stop()
     }
     running_ = false;
     Impl& m = *impl_;
-    m.web->stop(); // no request waits for the servers' thread any more
     asio::post(m.io, [&m] {
+        m.web->stop();
         m.platform->stop();
         for (auto& r : m.rooms) {
             r->stop();
@@ -222,6 +226,11 @@ ServerStore& VelmoraServer::store()
 PrivateRoomRegistry& VelmoraServer::privateRooms()
 {
     return impl_->privateRooms;
+}
+
+WebServer& VelmoraServer::web()
+{
+    return *impl_->web;
 }
 
 PasswordWorker& VelmoraServer::passwords()

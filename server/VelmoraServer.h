@@ -31,6 +31,7 @@ class PrivateRoomRegistry;
 class RoomServer;
 class PlatformServer;
 class PasswordWorker;
+class WebServer;
 
 struct ServerPorts
 {
@@ -77,6 +78,7 @@ public:
     PrivateRoomRegistry& privateRooms();
     PlatformServer& platform();
     PasswordWorker& passwords();
+    WebServer& web();
     RoomServer& room(std::size_t index);
     RoomServer& privateServer();
 

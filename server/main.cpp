@@ -88,8 +88,7 @@ void raiseFileLimit(const velmora::server::ServerConfig& config)
     if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) {
         return;
     }
-    const rlim_t wanted = static_cast<rlim_t>(config.maxConnections) + velmora::server::limits::kReservedFiles +
-                          2 * static_cast<rlim_t>(config.webThreads);
+    const rlim_t wanted = static_cast<rlim_t>(config.maxConnections) + velmora::server::limits::kReservedFiles;
     if (files.rlim_cur >= wanted) {
         return;
     }

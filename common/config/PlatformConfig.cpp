@@ -5,7 +5,9 @@
 #include "common/config/QMSettings.h"
 #include "network/QMSocket.h"
 
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -218,6 +220,62 @@ std::string PlatformConfig::getEditUrl()
 std::string PlatformConfig::getShareUrl(std::int64_t id)
 {
     return buildHttp(webHost(), "/download/download2.aspx?id=") + std::to_string(id);
+}
+
+namespace {
+
+std::mutex& tokenMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string& tokenText()
+{
+    static std::string token;
+    return token;
+}
+
+} // namespace
+
+void PlatformConfig::setWebSessionToken(std::string_view token)
+{
+    const std::lock_guard<std::mutex> lock(tokenMutex());
+    std::string& t = tokenText();
+    ::explicit_bzero(t.data(), t.size());
+    t.assign(token.data(), token.size());
+}
+
+void PlatformConfig::clearWebSessionToken()
+{
+    const std::lock_guard<std::mutex> lock(tokenMutex());
+    std::string& t = tokenText();
+    ::explicit_bzero(t.data(), t.size());
+    t.clear();
+}
+
+std::string PlatformConfig::webSessionToken()
+{
+    const std::lock_guard<std::mutex> lock(tokenMutex());
+    return tokenText();
+}
+
+bool PlatformConfig::isApiAddress(std::string_view url)
+{
+    const std::string host = getAPIServerUrl();
+    if (host.empty()) {
+        return false;
+    }
+    for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+        if (url.substr(0, scheme.size()) != scheme) {
+            continue;
+        }
+        const std::string_view rest = url.substr(scheme.size());
+        // The host exactly, then the path, a query or nothing: "h.example.evil" is not "h.example".
+        return rest.substr(0, host.size()) == host &&
+               (rest.size() == host.size() || rest[host.size()] == '/' || rest[host.size()] == '?');
+    }
+    return false;
 }
 
 std::string PlatformConfig::getOnlineInstallUrl_iOS(std::string_view manifestUrl)

@@ -83,6 +83,17 @@ public:
     static std::string getEditUrl();             // API: /public/auditconfig.ashx
     // web: /download/download2.aspx?id=<decimal id>
     static std::string getShareUrl(std::int64_t id);
+
+    // The web API's session token: given by the platform server with each successful login, sent with every web-API
+    // request (QMHttpRequest, header kWebSessionHeader), ended with the platform session. Kept in memory only, never
+    // logged. Secret. Safe from any thread.
+    static constexpr const char* kWebSessionHeader = "X-Velmora-Session";
+    static void setWebSessionToken(std::string_view token);
+    static void clearWebSessionToken();
+    static std::string webSessionToken();
+    // True for an address on the configured API host ("http://" or "https://" + getAPIServerUrl() + "/..."): the
+    // only addresses the token goes to (head and prize pictures come from addresses that the web API names).
+    static bool isApiAddress(std::string_view url);
     // "itms-services://?action=download-manifest&url=" followed by the argument unchanged.
     static std::string getOnlineInstallUrl_iOS(std::string_view manifestUrl);
 

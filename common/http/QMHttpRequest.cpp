@@ -1,6 +1,7 @@
 #include "common/http/QMHttpRequest.h"
 
 #include "base/QMLog.h"
+#include "common/config/PlatformConfig.h"
 #include "common/http/QMWebApi.h"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ void QMHttpRequest::request(const std::string& name, Type type, const std::strin
     rq.method = type;
     rq.url = url;
     rq.tag = name;
+    rq.headers = headersFor(url);
     if (type == POST && !params.empty()) {
         rq.body = params;
         QMLog::logDebug("requestparam: %zu bytes", params.size());
@@ -84,6 +86,18 @@ void QMHttpRequest::request(const std::string& name, Type type, const std::strin
         inFlight_.erase(id); // finished: dropping the handle cancels nothing
         deliver(name, response.succeeded, response.succeeded ? response.body : response.error);
     });
+}
+
+std::vector<std::string> QMHttpRequest::headersFor(const std::string& url)
+{
+    std::vector<std::string> headers;
+    if (PlatformConfig::isApiAddress(url)) {
+        const std::string token = PlatformConfig::webSessionToken();
+        if (!token.empty()) {
+            headers.push_back(std::string(PlatformConfig::kWebSessionHeader) + ": " + token);
+        }
+    }
+    return headers;
 }
 
 void QMHttpRequest::addObserver(QMHttpDelegate* observer)

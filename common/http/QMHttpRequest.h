@@ -13,7 +13,10 @@
 // so that no text can add or change a parameter.
 //
 // Logging: the request name and the address without its query; a body only by its length. Queries and bodies carry
-// authorisation codes, receipts and personal data, which never reach the log.
+// authorisation codes, receipts and personal data, which never reach the log; nor does the session header.
+//
+// Every request to the API host carries the platform login's session token in the header "X-Velmora-Session"
+// (headersFor), which the web API requires of every call that acts for a user; other hosts never get it.
 //
 // Requests are never retried here; time-outs are those of the engine's HTTP client. destroyInstance() cancels the
 // transfers in flight (their answers are dropped).
@@ -60,6 +63,9 @@ public:
 
     // The line logged for a request (tests check that it carries no query and no body).
     static std::string logLine(const std::string& name, const std::string& url);
+    // The header lines sent with a request to `url`: the web API's session header (PlatformConfig) when the address
+    // is the API host's and a session token is held; nothing otherwise.
+    static std::vector<std::string> headersFor(const std::string& url);
 
 private:
     explicit QMHttpRequest(engine::HttpClient& client);

@@ -244,7 +244,6 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     c.roomNumberWindow = millis(s, settings::kRoomNumberWindow, c.roomNumberWindow, 0);
     c.openRoomsPerMinute = count(settings::kOpenRoomsPerMinute, c.openRoomsPerMinute, 1000000);
     c.guestsPerAddressPerHour = count(settings::kGuestsPerAddressPerHour, c.guestsPerAddressPerHour, 1000000);
-    c.webThreads = static_cast<int>(s.getInt64(settings::kWebThreads, c.webThreads, 1, 1024));
     c.webLinksPerAddress = count(settings::kWebLinksPerAddress, c.webLinksPerAddress, 1000000);
     c.webRequestDeadline = millis(s, settings::kWebRequestDeadline, c.webRequestDeadline, 100);
     return c;

@@ -184,7 +184,6 @@ inline constexpr Key kAddressRoomNumberFailures{"address_room_number_failures", 
 inline constexpr Key kRoomNumberWindow{"room_number_window_ms", "VELMORA_ROOM_NUMBER_WINDOW_MS"};
 inline constexpr Key kOpenRoomsPerMinute{"open_rooms_per_minute", "VELMORA_OPEN_ROOMS_PER_MINUTE"};
 inline constexpr Key kGuestsPerAddressPerHour{"guests_per_address_per_hour", "VELMORA_GUESTS_PER_ADDRESS_PER_HOUR"};
-inline constexpr Key kWebThreads{"web_threads", "VELMORA_WEB_THREADS"};
 inline constexpr Key kWebLinksPerAddress{"web_links_per_address", "VELMORA_WEB_LINKS_PER_ADDRESS"};
 inline constexpr Key kWebRequestDeadline{"web_request_deadline_ms", "VELMORA_WEB_REQUEST_DEADLINE_MS"};
 } // namespace settings

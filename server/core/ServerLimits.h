@@ -74,9 +74,9 @@ inline constexpr std::uint32_t kMaxRoomNumber = 999999;
 // ---- Web API -------------------------------------------------------------------------------------------------------
 // Bytes of a request body the web API reads; longer bodies are refused.
 inline constexpr std::size_t kMaxWebBodyBytes = 64 * 1024;
-// How long a web request waits for the server thread's answer before it fails with 503.
-inline constexpr std::chrono::milliseconds kWebAnswerWait{10000};
-// Worker threads of the web API.
-inline constexpr int kWebThreads = 4;
+// Random bytes of a web session token (sent as twice as many hex digits).
+inline constexpr std::size_t kWebTokenBytes = 16;
+// Bytes of a web request's line and headers; a longer head is refused (431).
+inline constexpr std::size_t kMaxWebHeaderBytes = 8 * 1024;
 
 } // namespace velmora::server::limits

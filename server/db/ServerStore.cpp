@@ -176,6 +176,10 @@ bool ServerStore::open(const std::string& path, const std::string& firstNotice, 
     Statement aborted = db_.prepare("UPDATE private_rooms SET state = 'aborted', ended = ?1 "
                                     "WHERE state IN ('open', 'playing')");
     aborted.bind(1, now()).run();
+    // Rooms that ended before any round was played hold nothing worth keeping: they are expired at each start.
+    db_.exec("DELETE FROM private_room_seats WHERE room IN (SELECT id FROM private_rooms WHERE state = 'aborted' "
+             "AND id NOT IN (SELECT room FROM round_records))");
+    db_.exec("DELETE FROM private_rooms WHERE state = 'aborted' AND id NOT IN (SELECT room FROM round_records)");
     Statement count = db_.prepare("SELECT COUNT(*) FROM notices");
     if (count.step() && count.integer(0) == 0 && !firstNotice.empty()) {
         char added[32] = {};
@@ -494,6 +498,19 @@ std::int64_t ServerStore::createPrivateRoom(std::uint32_t number, std::int32_t o
         .bind(5, static_cast<std::int64_t>(cost))
         .bind(6, now());
     return s.run() ? db_.lastInsertId() : 0;
+}
+
+bool ServerStore::deleteUnplayedPrivateRoom(std::int64_t id)
+{
+    Database::Transaction tx(db_);
+    Statement played = db_.prepare("SELECT COUNT(*) FROM round_records WHERE room = ?1");
+    played.bind(1, id);
+    if (!played.step() || played.integer(0) != 0) {
+        return false; // a room with rounds is history: it stays
+    }
+    Statement seats = db_.prepare("DELETE FROM private_room_seats WHERE room = ?1");
+    Statement room = db_.prepare("DELETE FROM private_rooms WHERE id = ?1");
+    return seats.bind(1, id).run() && room.bind(1, id).run() && tx.commit();
 }
 
 bool ServerStore::setPrivateRoomState(std::int64_t id, const char* state)

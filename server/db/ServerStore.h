@@ -120,6 +120,8 @@ public:
     // Private rooms.
     std::int64_t createPrivateRoom(std::uint32_t number, std::int32_t owner, int rounds, int gameSet, int cost);
     bool setPrivateRoomState(std::int64_t id, const char* state);
+    // Deletes a private room (and its seats) in which no round was played; false, and nothing deleted, otherwise.
+    bool deleteUnplayedPrivateRoom(std::int64_t id);
     bool setPrivateSeat(std::int64_t room, int seat, std::int32_t user);
     bool addRoundRecord(std::int64_t room, int round, int winSeat, std::int32_t huType,
                         const std::array<std::int64_t, 4>& scores);

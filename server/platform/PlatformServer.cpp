@@ -268,7 +268,10 @@ void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, cons
     }
     context_.throttles.logins.succeeded(accountId);
     upgradeVerifier(link, accountId, digest, verifier);
-    if (!context_.users.loginPlatform(account->id, link.id(), link.remoteAddress())) {
+    // The credential of this login's web requests: new at each login, ended with the platform session.
+    std::string webToken = PasswordHash::randomHex(limits::kWebTokenBytes);
+    if (!context_.users.loginPlatform(account->id, link.id(), link.remoteAddress(), webToken)) {
+        ::explicit_bzero(webToken.data(), webToken.size());
         answer(kLoginAlreadyIn);
         return;
     }
@@ -282,6 +285,8 @@ void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, cons
     // The digest goes back as the client sent it: the room login presents it again.
     QM::setRecordText(result.szMD5Pass, digest);
     QM::setRecordText(result.nickName, TextCodec::gbkForField(account->nick, sizeof result.nickName));
+    QM::setRecordText(result.szWebSession, webToken);
+    ::explicit_bzero(webToken.data(), webToken.size());
     result.money = account->money;
     result.bankMoney = account->bank;
     link.send(P::kMainLogin, P::kAssLoginResult, kLoginOk, &result, sizeof result);

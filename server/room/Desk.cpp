@@ -839,6 +839,9 @@ void Desk::release()
     }
     match_.reset();
     privateRoomId_ = 0;
+    if (PrivateRoom* room = room_.context().privateRooms.byId(id)) {
+        timers_.cancel(&room->idleTimer);
+    }
     room_.context().privateRooms.remove(id);
 }
 

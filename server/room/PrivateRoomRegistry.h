@@ -34,6 +34,8 @@ struct PrivateRoom
     // The users the web API has named this room to (its owner, and whoever typed its number): only they, and its
     // members, may enter it by its id, which is a plain row number that anyone could count through.
     std::set<std::int32_t> admitted;
+    // The timer that closes the room if nobody enters it (the web API's; 0 = none).
+    std::uint64_t idleTimer = 0;
 
     bool mayEnter(std::int32_t user) const
     {

@@ -92,6 +92,15 @@ WebApi::Response refused(const char* message)
 
 WebApi::WebApi(ServerContext& context, RoomServer* privateServer) : context_(context), privateServer_(privateServer) {}
 
+void WebApi::logLimited(const char* what, std::int32_t account, const std::string& address)
+{
+    std::uint64_t more = 0;
+    if (context_.logs.allow(std::string("web: ") + what, more)) {
+        QM::QMLog::logWarning("web: %s (account %d, from %s)%s", what, account, address.c_str(),
+                              LogLimiter::moreText(more).c_str());
+    }
+}
+
 void WebApi::parseForm(std::string_view text, std::map<std::string, std::string>& out)
 {
     while (!text.empty()) {
@@ -117,8 +126,9 @@ std::int32_t WebApi::caller(const Request& r) const
         return 0;
     }
     const auto id = static_cast<std::int32_t>(*uid);
-    const std::optional<std::string> address = context_.users.platformAddress(id);
-    return address && *address == r.remoteAddress ? id : 0;
+    // The uid's current session token, which the platform server gave that user at its login: a uid alone (or an
+    // address, which a NAT shares) proves nothing.
+    return context_.users.webTokenValid(id, r.sessionToken) ? id : 0;
 }
 
 WebApi::Response WebApi::handle(const Request& r)
@@ -316,6 +326,11 @@ WebApi::Response WebApi::openRoom(const Request& r)
     if (context_.privateRooms.ofMember(uid) != nullptr) {
         return refused("您已经在房间中");
     }
+    // Each opening costs a database row, a desk and a timer: only so many per account and minute.
+    if (!context_.throttles.openedRooms.take(uid, context_.timers.now())) {
+        logLimited("private rooms opened too often", uid, r.remoteAddress);
+        return refused("请稍后再试");
+    }
     // A room this owner opened and that nobody has entered yet is replaced; one that others have entered stays.
     if (PrivateRoom* old = context_.privateRooms.unstartedOf(uid)) {
         const bool entered =
@@ -324,7 +339,9 @@ WebApi::Response WebApi::openRoom(const Request& r)
             old->admitted.insert(uid);
             return json([&](Writer& w) { privateRoomFields(w, *old, *privateServer_, context_.config); });
         }
-        context_.store.setPrivateRoomState(old->id, "aborted");
+        // Never entered, never played: nothing of it is worth keeping.
+        context_.timers.cancel(&old->idleTimer);
+        context_.store.deleteUnplayedPrivateRoom(old->id);
         context_.privateRooms.remove(old->id);
     }
     const std::size_t index = static_cast<std::size_t>(*option - 1);
@@ -348,20 +365,28 @@ WebApi::Response WebApi::openRoom(const Request& r)
     }
     room->id = static_cast<std::uint32_t>(id);
     room->admitted.insert(uid);
-    context_.privateRooms.add(*room);
-    QM::QMLog::logInfo("web: private room %u opened by %d for %d rounds", room->id, uid, room->rounds);
     // A room that nobody enters does not keep its desk for ever.
     if (context_.config.privateIdle.count() > 0) {
         const std::uint32_t roomId = room->id;
         ServerContext& context = context_;
-        context_.timers.after(context_.config.privateIdle, [&context, roomId] {
-            const PrivateRoom* left = context.privateRooms.byId(roomId);
-            if (left != nullptr && !left->started &&
+        room->idleTimer = context_.timers.after(context_.config.privateIdle, [&context, roomId] {
+            PrivateRoom* left = context.privateRooms.byId(roomId);
+            if (left == nullptr) {
+                return;
+            }
+            left->idleTimer = 0;
+            if (!left->started &&
                 std::all_of(left->members.begin(), left->members.end(), [](std::int32_t m) { return m == 0; })) {
-                context.store.setPrivateRoomState(roomId, "aborted");
+                context.store.deleteUnplayedPrivateRoom(roomId);
                 context.privateRooms.remove(roomId);
             }
         });
+    }
+    context_.privateRooms.add(*room);
+    std::uint64_t more = 0;
+    if (context_.logs.allow("web: private room opened", more)) {
+        QM::QMLog::logInfo("web: private room %u opened by %d for %d rounds%s", room->id, uid, room->rounds,
+                           LogLimiter::moreText(more).c_str());
     }
     return json([&](Writer& w) { privateRoomFields(w, *room, *privateServer_, context_.config); });
 }
@@ -372,11 +397,21 @@ WebApi::Response WebApi::enterRoom(const Request& r)
     if (uid == 0) {
         return refused("用户未登录");
     }
+    // Room numbers are the key to strangers' tables: wrong ones are counted per account and per address, and past
+    // the count every number is refused for a while, checked or not.
+    SecretThrottle& guesses = context_.throttles.roomNumbers;
+    const TimerQueue::Duration now = context_.timers.now();
+    if (guesses.check(uid, r.remoteAddress, now) != FailureThrottle::Verdict::Allowed) {
+        logLimited("private-room number refused unchecked: too many wrong ones", uid, r.remoteAddress);
+        return refused("请稍后再试");
+    }
     const std::optional<long long> typed = number(r, "password");
     PrivateRoom* room = typed && *typed > 0 && *typed <= UINT32_MAX && privateServer_ != nullptr
                             ? context_.privateRooms.byNumber(static_cast<std::uint32_t>(*typed))
                             : nullptr;
     if (room == nullptr) {
+        guesses.failed(uid, r.remoteAddress, now);
+        logLimited("wrong private-room number", uid, r.remoteAddress);
         return refused("房间不存在");
     }
     const PrivateRoom* mine = context_.privateRooms.ofMember(uid);

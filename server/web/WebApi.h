@@ -13,8 +13,9 @@
 //   /public/auditconfig.ashx  action=GetConfigByKey (POST)   "module":   {"rs": "1", "content": [...]}
 // Numbers of the private-room answers are JSON strings, as the client reads them.
 //
-// The calls that act for a user (room cards, private rooms) answer only for a user who is logged in on the platform
-// server from the same address as the web request: the request carries nothing else that proves who sends it.
+// The calls that act for a user (room cards, private rooms) answer only when the request carries, in the header
+// kSessionHeader, the session token that the platform server gave that user at its current login (the login answer's
+// szWebSession); otherwise they answer as for a user who is not logged in. The token is never logged.
 //
 // Thread safety: handle() on the servers' thread only (WebServer hands requests over).
 
@@ -38,7 +39,10 @@ public:
         std::string path;
         std::map<std::string, std::string> params; // query and form body, decoded
         std::string remoteAddress;
+        std::string sessionToken; // the header kSessionHeader; never logged
     };
+    // The header in which the client sends the session token the platform server gave it at its login.
+    static constexpr const char* kSessionHeader = "X-Velmora-Session";
     struct Response
     {
         int status = 200;
@@ -64,6 +68,8 @@ private:
 
     // The uid of a request that may act for it, or 0.
     std::int32_t caller(const Request& r) const;
+    // A refused or failed request, through the log limiter (never a token or a number typed).
+    void logLimited(const char* what, std::int32_t account, const std::string& address);
 
     ServerContext& context_;
     RoomServer* privateServer_;

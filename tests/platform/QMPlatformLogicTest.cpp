@@ -253,6 +253,26 @@ TEST_F(PlatformLogicTest, AfterADisconnectTheSessionIsNotConnectedButKeepsItsLog
     EXPECT_TRUE(session().isLogin());
 }
 
+// The login answer's web session token: held for the web sender while the session lasts, not left in the record.
+TEST_F(PlatformLogicTest, TheLoginsWebSessionTokenIsHeldUntilTheSessionEnds)
+{
+    handshake();
+    Bytes body(sizeof(QM::MSG_GP_R_LoginResult), 0);
+    const std::string token = "00112233445566778899aabbccddeeff";
+    std::copy(token.begin(), token.end(), body.begin() + offsetof(QM::MSG_GP_R_LoginResult, szWebSession));
+    deliver(100, 5, 1, body);
+    ASSERT_TRUE(session().isLogin());
+    EXPECT_EQ(QM::PlatformConfig::webSessionToken(), token);
+    EXPECT_EQ(QM::recordText(session().loginResult.szWebSession), "") << "no copy in the login record";
+    peer.close();
+    ASSERT_TRUE(runUntilEvent("DisConnect"));
+    EXPECT_EQ(QM::PlatformConfig::webSessionToken(), "") << "the token ends with the session";
+
+    QM::PlatformConfig::setWebSessionToken(token);
+    session().close();
+    EXPECT_EQ(QM::PlatformConfig::webSessionToken(), "") << "closing the session ends it too";
+}
+
 // ---- Registration ----------------------------------------------------------------------------------------------
 
 TEST_F(PlatformLogicTest, RegistrationRecordCarriesKindTextsAndAgentNumber)

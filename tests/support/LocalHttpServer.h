@@ -26,6 +26,7 @@ struct SeenRequest
     std::string body;
     std::string contentLength;
     std::string contentType;
+    std::string session;                            // the web API's session header, empty when not sent
     std::multimap<std::string, std::string> params; // decoded query, and the form body of a POST
 };
 
@@ -106,6 +107,7 @@ private:
         s.body = req.body;
         s.contentLength = req.get_header_value("Content-Length");
         s.contentType = req.get_header_value("Content-Type");
+        s.session = req.get_header_value("X-Velmora-Session");
         for (const auto& [k, v] : req.params) {
             s.params.emplace(k, v);
         }

@@ -1,11 +1,14 @@
 #include "common/http/QMHttpRequest.h"
 
 #include "base/QMLog.h"
+#include "common/config/PlatformConfig.h"
+#include "common/config/QMSettings.h"
 #include "common/http/QMWebApi.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 
@@ -276,6 +279,34 @@ TEST_F(QMHttpRequestTest, LogsShowNameAndAddressButNoSecret)
     }
     EXPECT_TRUE(sawAddress) << "the request is still logged by name and address";
     EXPECT_EQ(QMHttpRequest::logLine("n", "http://h/p?code=1"), "requesturl:http://h/p name:n");
+}
+
+// The platform login's session token goes with every request to the API host, and to no other host: addresses of
+// head and prize pictures come from the web API's answers and may name any server.
+TEST_F(QMHttpRequestTest, TheSessionTokenGoesToTheApiHostOnly)
+{
+    const std::string apiHost = "127.0.0.1:" + std::to_string(server.port());
+    ::setenv("VELMORA_API_HOST", apiHost.c_str(), 1);
+    QM::QMSettings::getInstance().reload();
+    QM::PlatformConfig::setWebSessionToken("0123456789abcdef0123456789abcdef");
+    answer("api");
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.port()) + "/a";
+    sender->request("picture", QMHttpRequest::GET, elsewhere, "");
+    deliverAll();
+    EXPECT_EQ(QMHttpRequest::headersFor("http://" + apiHost + "/x").size(), 1u);
+    EXPECT_TRUE(QMHttpRequest::headersFor("http://" + apiHost + ".evil.example/a").empty());
+    EXPECT_TRUE(QMHttpRequest::headersFor("http://" + apiHost + "@evil.example/a").empty());
+    EXPECT_TRUE(QMHttpRequest::headersFor("ftp://" + apiHost + "/a").empty());
+    QM::PlatformConfig::clearWebSessionToken();
+    answer("after-logout");
+    ::unsetenv("VELMORA_API_HOST");
+    QM::QMSettings::getInstance().reload();
+
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].session, "0123456789abcdef0123456789abcdef") << "the API host gets the token";
+    EXPECT_EQ(seen[1].session, "") << "another host does not";
+    EXPECT_EQ(seen[2].session, "") << "no session, no token";
 }
 
 } // namespace

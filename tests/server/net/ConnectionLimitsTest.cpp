@@ -61,6 +61,30 @@ TEST_F(ConnectionLimitsTest, OneAddressHoldsItsShareOfSlotsAndTheOthersStillGetI
     EXPECT_TRUE(log.contains("too many connections from one address (127.0.0.66)"));
 }
 
+// A flood of refused connections writes one line per kind and window, then one line with the count of the rest.
+TEST_F(ConnectionLimitsTest, AFloodOfRefusedConnectionsLogsOneLineWithACount)
+{
+    std::vector<std::unique_ptr<ServerTestClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(from("127.0.0.77"));
+    }
+    velmora::test::LogCapture log;
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_FALSE(from("127.0.0.77")->handshaken());
+    }
+    const auto count = [&](const std::string& text) {
+        int n = 0;
+        for (const std::string& line : log.lines()) {
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("too many connections from one address"), 1) << "one line for fifty refusals";
+    // The probe round after the window writes the count of the lines left out.
+    server_->advance(std::chrono::seconds(10));
+    EXPECT_EQ(count("49 more lines like: platform: too many connections from one address"), 1);
+}
+
 TEST_F(ConnectionLimitsTest, HeartbeatsDoNotKeepAConnectionWithoutALoginPastItsDeadline)
 {
     Player p = makePlayer("logged-in");

@@ -69,7 +69,7 @@ protected:
     Table openTable(const std::string& prefix, int option, int gameSet)
     {
         Table t;
-        WebTestClient w(server_->ports().web);
+        WebTestClient w = web();
         for (int i = 0; i < 4; ++i) {
             t.players.push_back(makePlayer(prefix + std::to_string(i)));
         }
@@ -152,7 +152,7 @@ TEST_F(PrivateRoomTest, FourPlayersPlayTheRoomsRoundsToItsFinalTally)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(all[static_cast<std::size_t>(i)]->seat, i);
     }
-    WebTestClient w(server_->ports().web);
+    WebTestClient w = web();
     EXPECT_EQ(w.isUserInRoom(t.players[2].id).text("ID"), std::to_string(t.roomId));
 
     std::array<std::int64_t, 4> totals{};
@@ -253,13 +253,13 @@ TEST_F(PrivateRoomTest, ADissolveVoteEndsTheRoomOnlyWhenEverySeatAgrees)
     }
     ASSERT_TRUE(play(all, [&] { return result(3, 2) != nullptr; }));
     EXPECT_EQ(result(3, 2)->handleCode(), 1u);
-    WebTestClient w(server_->ports().web);
+    WebTestClient w = web();
     EXPECT_EQ(w.isUserInRoom(t.players[0].id).text("rs"), "0");
 }
 
 TEST_F(PrivateRoomTest, BeforeTheFirstRoundTheOwnerClosesTheRoomAtOnceAndPaysNothing)
 {
-    WebTestClient w(server_->ports().web);
+    WebTestClient w = web();
     Player owner = makePlayer("early");
     const WebAnswer opened = w.openRoom(owner.id, 2, 0x10);
     ASSERT_EQ(opened.text("rs"), "1");
@@ -281,7 +281,7 @@ TEST_F(PrivateRoomTest, BeforeTheFirstRoundTheOwnerClosesTheRoomAtOnceAndPaysNot
 
 TEST_F(PrivateRoomTest, ARoomIsEnteredByItsIdOnlyAfterTheWebApiNamedItWithItsNumber)
 {
-    WebTestClient w(server_->ports().web);
+    WebTestClient w = web();
     Player owner = makePlayer("keeper");
     const WebAnswer opened = w.openRoom(owner.id, 1, 0);
     ASSERT_EQ(opened.text("rs"), "1");
@@ -319,7 +319,7 @@ TEST_F(PrivateRoomTest, AFullRoomOrAnUnknownNumberIsRefused)
 {
     Table t = openTable("full", 1, 0);
     Player late = makePlayer("late");
-    WebTestClient w(server_->ports().web);
+    WebTestClient w = web();
     EXPECT_EQ(w.enterRoom(late.id, t.number).text("rs"), "0");
     EXPECT_EQ(w.enterRoom(late.id, "000001").text("rs"), "0");
     EXPECT_EQ(w.openRoom(late.id, 3, 0).text("rs"), "0");    // no such rounds option
@@ -344,7 +344,7 @@ protected:
 
 TEST_F(IdlePrivateRoomTest, ARoomThatNobodyEntersOrEveryoneLeftClosesAfterTheIdleTime)
 {
-    WebTestClient w(server_->ports().web);
+    WebTestClient w = web();
     Player lonely = makePlayer("lonely");
     const WebAnswer unentered = w.openRoom(lonely.id, 1, 0);
     ASSERT_EQ(unentered.text("rs"), "1");

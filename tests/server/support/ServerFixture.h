@@ -5,6 +5,7 @@
 
 #include "server/VelmoraServer.h"
 #include "tests/server/support/ServerTestClient.h"
+#include "tests/server/support/WebTestClient.h"
 
 #include "games/quillmar/GameMessage.h"
 #include "games/quillmar/GameStation.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,7 @@ struct Player
     std::string digest;
     std::int32_t id = 0;
     QM::MSG_GP_R_LoginResult login{};
+    std::string webToken; // the web session token of the login
     std::unique_ptr<ServerTestClient> platform;
     std::unique_ptr<ServerTestClient> room;
 };
@@ -223,6 +226,8 @@ protected:
         if (login && login->body.size() == sizeof p.login) {
             p.login = login->as<QM::MSG_GP_R_LoginResult>();
             p.id = p.login.userId;
+            p.webToken = QM::recordText(p.login.szWebSession);
+            webTokens_[p.id] = p.webToken;
         }
         return p;
     }
@@ -244,8 +249,12 @@ protected:
         return ok ? ok->as<QM::MSG_GR_R_LogonResult>().pUserInfoStruct : QM::tagUserInfoStruct{};
     }
 
+    // A web client that sends each logged-in player's session token with that player's calls.
+    WebTestClient web() const { return WebTestClient(server_->ports().web, &webTokens_); }
+
     ServerConfig config_;
     std::unique_ptr<VelmoraServer> server_;
+    std::map<std::int32_t, std::string> webTokens_; // of the players made by makePlayer
 };
 
 } // namespace velmora::server::test

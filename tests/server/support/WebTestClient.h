@@ -1,10 +1,13 @@
 #pragma once
-// WebTestClient: the web API's requests as the client sends them (the same bodies and queries), over HTTP to the
-// server under test, with the answer parsed as JSON.
+// WebTestClient: the web API's requests as the client sends them (the same bodies and queries, and the session
+// header with the token of the uid's login when the client knows it), over HTTP to the server under test, with the
+// answer parsed as JSON.
 
 #include <httplib.h>
 #include <rapidjson/document.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace velmora::server::test {
@@ -28,31 +31,50 @@ struct WebAnswer
 class WebTestClient
 {
 public:
-    explicit WebTestClient(int port) : client_("127.0.0.1", port) { client_.set_read_timeout(5, 0); }
+    // `tokens`: the web session token of each uid's login (the platform's login answer), when known; may be null.
+    explicit WebTestClient(int port, const std::map<std::int32_t, std::string>* tokens = nullptr)
+        : client_("127.0.0.1", port), tokens_(tokens)
+    {
+        client_.set_read_timeout(5, 0);
+    }
 
     WebAnswer get(const std::string& pathAndQuery) { return answer(client_.Get(pathAndQuery.c_str())); }
-    WebAnswer post(const std::string& path, const std::string& body)
+    // A POST with the session header of `token` when not empty.
+    WebAnswer post(const std::string& path, const std::string& body, const std::string& token = {})
     {
-        return answer(client_.Post(path.c_str(), body, "application/x-www-form-urlencoded"));
+        httplib::Headers headers;
+        if (!token.empty()) {
+            headers.emplace("X-Velmora-Session", token);
+        }
+        return answer(client_.Post(path.c_str(), headers, body, "application/x-www-form-urlencoded"));
     }
     WebAnswer openRoom(std::int32_t uid, int option, int gameSet)
     {
-        return post("/public/xmlhttpuser.aspx?", "type=WXUserOpenRoom&uid=" + std::to_string(uid) +
-                                                     "&nameId=10100104&roomCardNum=" + std::to_string(option) +
-                                                     "&userNum=4&gameSet=" + std::to_string(gameSet));
+        return post("/public/xmlhttpuser.aspx?",
+                    "type=WXUserOpenRoom&uid=" + std::to_string(uid) + "&nameId=10100104&roomCardNum=" +
+                        std::to_string(option) + "&userNum=4&gameSet=" + std::to_string(gameSet),
+                    tokenOf(uid));
     }
     WebAnswer enterRoom(std::int32_t uid, const std::string& number)
     {
         return post("/public/xmlhttpuser.aspx?",
-                    "type=WXUserEnterOpenRoom&uid=" + std::to_string(uid) + "&password=" + number);
+                    "type=WXUserEnterOpenRoom&uid=" + std::to_string(uid) + "&password=" + number, tokenOf(uid));
     }
     WebAnswer isUserInRoom(std::int32_t uid)
     {
-        return post("/public/xmlhttpuser.aspx?", "type=WXIsUserInRoom&uid=" + std::to_string(uid));
+        return post("/public/xmlhttpuser.aspx?", "type=WXIsUserInRoom&uid=" + std::to_string(uid), tokenOf(uid));
     }
     WebAnswer userProps(std::int32_t uid)
     {
-        return post("/public/xmlhttpuser.aspx", "type=GetUserProps&uid=" + std::to_string(uid));
+        return post("/public/xmlhttpuser.aspx", "type=GetUserProps&uid=" + std::to_string(uid), tokenOf(uid));
+    }
+    std::string tokenOf(std::int32_t uid) const
+    {
+        if (tokens_ == nullptr) {
+            return {};
+        }
+        const auto it = tokens_->find(uid);
+        return it == tokens_->end() ? std::string() : it->second;
     }
 
 private:
@@ -67,6 +89,7 @@ private:
     }
 
     httplib::Client client_;
+    const std::map<std::int32_t, std::string>* tokens_;
 };
 
 } // namespace velmora::server::test

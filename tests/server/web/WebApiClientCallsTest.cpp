@@ -1,6 +1,7 @@
 #include "server/web/WebApi.h"
 
 #include "common/config/PlatformConfig.h"
+#include "common/http/QMHttpRequest.h"
 #include "common/http/QMWebApi.h"
 #include "room/QMPrivateRoomFlow.h"
 #include "tests/server/support/ServerFixture.h"
@@ -15,8 +16,8 @@ namespace velmora::server::test {
 namespace {
 
 // Each web call exactly as the client builds it (QMWebApi with the addresses of PlatformConfig: method, path,
-// query and form body), sent to the server under test; the private-room answers are read by the client's own
-// reader and made into its room record.
+// query and form body, and the headers of the client's web sender, which carry the login's session token), sent to
+// the server under test; the private-room answers are read by the client's own reader and made into its room record.
 class WebApiClientCallsTest : public ServerFixture
 {
 protected:
@@ -40,11 +41,16 @@ protected:
         const std::size_t path = call.url.find('/', prefix.size());
         EXPECT_NE(path, std::string::npos) << call.url;
         const std::string target = path == std::string::npos ? "/" : call.url.substr(path);
+        httplib::Headers headers;
+        for (const std::string& line : QM::QMHttpRequest::headersFor(call.url)) {
+            const std::size_t colon = line.find(": ");
+            headers.emplace(line.substr(0, colon), line.substr(colon + 2));
+        }
         httplib::Client client("127.0.0.1", server_->ports().web);
         client.set_read_timeout(30, 0);
-        httplib::Result r = call.type == engine::HttpMethod::Get
-                                ? client.Get(target.c_str())
-                                : client.Post(target.c_str(), call.params, "application/x-www-form-urlencoded");
+        httplib::Result r = call.type == engine::HttpMethod::Get ? client.Get(target.c_str(), headers)
+                                                                 : client.Post(target.c_str(), headers, call.params,
+                                                                               "application/x-www-form-urlencoded");
         Answer a;
         if (r) {
             a.status = r->status;
@@ -52,6 +58,13 @@ protected:
             a.json.Parse(r->body.c_str());
         }
         return a;
+    }
+    // As the platform session does with each login answer.
+    static void loggedIn(const Player& p) { QM::PlatformConfig::setWebSessionToken(p.webToken); }
+    void TearDown() override
+    {
+        QM::PlatformConfig::clearWebSessionToken();
+        ServerFixture::TearDown();
     }
 };
 
@@ -90,6 +103,9 @@ TEST_F(WebApiClientCallsTest, TheLobbysCallsAreAnsweredWithTheKeysTheClientReads
 TEST_F(WebApiClientCallsTest, TheCallsForAPlayerAnswerForItOnceItIsLoggedIn)
 {
     Player p = makePlayer("caller");
+    const Answer without = send(QM::QMWebApi::getUserProps(QM::PlatformConfig::getUserProps(), p.id));
+    EXPECT_EQ(without.text("rs"), "0") << "no session token: the call acts for nobody";
+    loggedIn(p);
     const Answer props = send(QM::QMWebApi::getUserProps(QM::PlatformConfig::getUserProps(), p.id));
     ASSERT_EQ(props.status, 200) << props.body;
     EXPECT_EQ(props.text("rs"), "1");
@@ -130,6 +146,7 @@ TEST_F(WebApiClientCallsTest, TheCallsForAPlayerAnswerForItOnceItIsLoggedIn)
     EXPECT_LE(*room->password, 999999);
 
     Player friendOf = makePlayer("friend");
+    loggedIn(friendOf);
     const Answer joined = send(QM::QMWebApi::wxUserEnterOpenRoom(QM::PlatformConfig::getWXUserEnterOpenRoom(),
                                                                  friendOf.id, static_cast<int>(*room->password)));
     const auto same = QM::QMPrivateRoomFlow::parseAnswer(joined.body);

@@ -1,8 +1,8 @@
 #include "server/web/WebApi.h"
 
-#include "server/core/ServerLimits.h"
-
+#include "server/db/ServerStore.h"
 #include "tests/server/support/ServerFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/server/support/WebTestClient.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,7 @@ namespace velmora::server::test {
 namespace {
 
 class WebApiTest : public ServerFixture
-{
-protected:
-    WebTestClient web() { return WebTestClient(server_->ports().web); }
-};
+{};
 
 TEST_F(WebApiTest, ProductsNoticesAndSwitchesAnswerWithTheKeysTheClientReads)
 {
@@ -90,12 +87,12 @@ TEST_F(WebApiTest, HeadPictureAnswersWithoutAPictureForTheDefaultHead)
     EXPECT_FALSE(head.json.HasMember("HeadImg"));
 }
 
-TEST_F(WebApiTest, IdleKeptAliveClientsCannotHoldEveryWorker)
+TEST_F(WebApiTest, KeptAliveClientsAreAnsweredAndClosed)
 {
-    // More keep-alive clients than the web API has workers, each left idle after its request: every one is still
-    // answered at once, because the server closes each connection after its answer instead of parking a worker on it.
+    // The client sends one request per connection: each answer closes its connection, so idle kept-alive clients
+    // hold nothing.
     std::vector<std::unique_ptr<httplib::Client>> idle;
-    for (int i = 0; i < 3 * limits::kWebThreads; ++i) {
+    for (int i = 0; i < 12; ++i) {
         auto client = std::make_unique<httplib::Client>("127.0.0.1", server_->ports().web);
         client->set_keep_alive(true);
         client->set_read_timeout(3, 0);
@@ -104,6 +101,48 @@ TEST_F(WebApiTest, IdleKeptAliveClientsCannotHoldEveryWorker)
         EXPECT_EQ(answer->get_header_value("Connection"), "close");
         idle.push_back(std::move(client));
     }
+}
+
+// A web call acts for a uid only with the session token of that uid's current login: the uid alone, or a request
+// from the player's own address, is not enough (behind one NAT everyone shares the address).
+TEST_F(WebApiTest, CallsForAUserNeedTheSessionTokenOfItsCurrentLogin)
+{
+    Player anna = makePlayer("anna");
+    Player bert = makePlayer("bert");
+    ASSERT_EQ(anna.webToken.size(), 32u);
+    EXPECT_NE(anna.webToken, bert.webToken);
+    WebTestClient w = web();
+    const std::string body = "type=GetUserProps&uid=" + std::to_string(anna.id);
+    EXPECT_EQ(w.post("/public/xmlhttpuser.aspx", body).text("rs"), "0") << "no token";
+    EXPECT_EQ(w.post("/public/xmlhttpuser.aspx", body).text("msg"), "用户未登录");
+    EXPECT_EQ(w.post("/public/xmlhttpuser.aspx", body, bert.webToken).text("rs"), "0") << "another player's token";
+    EXPECT_EQ(w.post("/public/xmlhttpuser.aspx", body, anna.webToken.substr(0, 31)).text("rs"), "0");
+    EXPECT_EQ(w.post("/public/xmlhttpuser.aspx", body, anna.webToken).text("rs"), "1");
+    EXPECT_EQ(w.post("/public/xmlhttpuser.aspx?",
+                     "type=WXUserOpenRoom&uid=" + std::to_string(anna.id) +
+                         "&nameId=10100104&roomCardNum=1&userNum=4&gameSet=0",
+                     bert.webToken)
+                  .text("rs"),
+              "0")
+        << "nobody opens a room in another player's name";
+
+    // A new login gives a new token and ends the old one.
+    const std::string old = anna.webToken;
+    anna.platform->close();
+    std::string fresh;
+    for (int i = 0; i < 50 && fresh.empty(); ++i) {
+        auto c = platformClient();
+        c->sendRecord(100, 1, loginRequest("anna", anna.digest));
+        const std::optional<Message> login = c->waitFor(100, 5);
+        if (login && login->handleCode() == 1) {
+            fresh = QM::recordText(login->as<QM::MSG_GP_R_LoginResult>().szWebSession);
+            anna.platform = std::move(c);
+        }
+    }
+    ASSERT_EQ(fresh.size(), 32u);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(w.post("/public/xmlhttpuser.aspx", body, old).text("rs"), "0") << "the old login's token";
+    EXPECT_EQ(w.post("/public/xmlhttpuser.aspx", body, fresh).text("rs"), "1");
 }
 
 TEST_F(WebApiTest, UnknownRequestsGetNotFound)
@@ -121,6 +160,80 @@ TEST(WebApiForm, DecodesPairsAndLaterKeysWin)
     EXPECT_EQ(out["uid"], "8");
     EXPECT_EQ(out["name"], "a&b c");
     EXPECT_EQ(out["flag"], "");
+}
+
+} // namespace
+} // namespace velmora::server::test
+
+namespace velmora::server::test {
+namespace {
+
+class WebAbuseTest : public ServerFixture
+{
+protected:
+    void configure(ServerConfig& c) override
+    {
+        c.roomNumberFailures = 5;
+        c.addressRoomNumberFailures = 8;
+        c.roomNumberWindow = std::chrono::seconds(50);
+        c.openRoomsPerMinute = 5;
+    }
+    // A number that is not the room's.
+    static std::string other(const std::string& number, int i)
+    {
+        return std::to_string(100000 + (std::stoi(number) - 100000 + 1 + i) % 900000);
+    }
+};
+
+// Room numbers are guessed at strangers' tables: wrong ones are counted per account and per address, and past the
+// count every number is refused (the right one too) until the window has passed; each guess is logged.
+TEST_F(WebAbuseTest, PrivateRoomNumberGuessesAreThrottledAndLogged)
+{
+    WebTestClient w = web();
+    Player owner = makePlayer("table-owner");
+    const WebAnswer opened = w.openRoom(owner.id, 1, 0);
+    ASSERT_EQ(opened.text("rs"), "1");
+    const std::string number = opened.text("Password");
+    Player guesser = makePlayer("guesser");
+    Player partner = makePlayer("partner");
+    velmora::test::LogCapture log;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(w.enterRoom(guesser.id, other(number, i)).text("msg"), "房间不存在");
+    }
+    EXPECT_EQ(w.enterRoom(guesser.id, number).text("msg"), "请稍后再试") << "past the count the number is not tried";
+    for (int i = 5; i < 8; ++i) {
+        EXPECT_EQ(w.enterRoom(partner.id, other(number, i)).text("msg"), "房间不存在");
+    }
+    EXPECT_EQ(w.enterRoom(partner.id, number).text("msg"), "请稍后再试") << "the address has guessed too often";
+    server_->advance(std::chrono::seconds(50));
+    EXPECT_EQ(w.enterRoom(partner.id, number).text("rs"), "1") << "the window has passed";
+    EXPECT_TRUE(log.contains("wrong private-room number (account " + std::to_string(guesser.id) + ", from 127.0.0.1)"));
+    EXPECT_FALSE(log.contains(other(number, 0))) << "the numbers typed are not logged";
+}
+
+// Replacing a room that nobody entered leaves no row behind, and each account opens only so many per minute.
+TEST_F(WebAbuseTest, ReopeningARoomKeepsOneRowAndIsLimitedPerMinute)
+{
+    WebTestClient w = web();
+    Player owner = makePlayer("reopener");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(w.openRoom(owner.id, 1, 0).text("rs"), "1") << "opening " << i;
+    }
+    EXPECT_EQ(w.openRoom(owner.id, 1, 0).text("msg"), "请稍后再试");
+    std::int64_t rows = -1;
+    server_->call([&] {
+        Statement s = server_->store().database().prepare("SELECT COUNT(*) FROM private_rooms WHERE owner = ?1");
+        s.bind(1, static_cast<std::int64_t>(owner.id));
+        rows = s.step() ? s.integer(0) : -1;
+    });
+    EXPECT_EQ(rows, 1) << "the replaced rooms are gone";
+    // A minute later (the player's heartbeats keep its session) it may open again.
+    for (int i = 0; i < 2; ++i) {
+        owner.platform->send(1, 2);
+        ASSERT_TRUE(owner.platform->waitFor(1, 2));
+        server_->advance(std::chrono::seconds(30));
+    }
+    EXPECT_EQ(w.openRoom(owner.id, 1, 0).text("rs"), "1");
 }
 
 } // namespace
