@@ -31,18 +31,21 @@ struct VelmoraServer::Impl
     Impl(const ServerConfig& config, Clock clock, std::uint64_t seed)
         : timers(io, clock == Clock::Manual ? TimerQueue::Mode::Manual : TimerQueue::Mode::Real),
           store(config.passwordCost), privateRooms(config.privateDesks, seed ^ 0x5EED),
-          passwords(io, limits::kPasswordThreads, limits::kPasswordJobsPerAddress), logs(timers),
-          throttles(config), context{io,
-                                     timers,
-                                     config,
-                                     store,
-                                     users,
-                                     privateRooms,
-                                     passwords,
-                                     logs,
-                                     connections,
-                                     throttles,
-                                     std::mt19937_64(seed)}
+          passwords(io, limits::kPasswordThreads,
+                    config.linksPerAddress > 0
+                        ? limits::kPasswordJobsPerConnection * static_cast<std::size_t>(config.linksPerAddress)
+                        : 0),
+          logs(timers), throttles(config), context{io,
+                                                   timers,
+                                                   config,
+                                                   store,
+                                                   users,
+                                                   privateRooms,
+                                                   passwords,
+                                                   logs,
+                                                   connections,
+                                                   throttles,
+                                                   std::mt19937_64(seed)}
     {
         connections.max = config.maxConnections;
     }

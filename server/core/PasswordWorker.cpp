@@ -55,7 +55,7 @@ bool PasswordWorker::submit(const std::string& key, Work work)
 {
     Turns& t = *turns_;
     std::size_t& jobs = t.jobs[key];
-    if (jobs >= t.maxPerKey || t.joined) {
+    if ((t.maxPerKey > 0 && jobs >= t.maxPerKey) || t.joined) {
         if (jobs == 0) {
             t.jobs.erase(key);
         }

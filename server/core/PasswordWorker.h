@@ -8,9 +8,9 @@
 //   passwords.verify(link.remoteAddress(), digest, verifier, [link](bool right) { ... });   // later, same thread
 //
 // Fairness: each job names who asked (the client's address). Jobs wait in one queue per name and the threads take
-// the names in turn, so that a flood of logins from one address delays the others by at most one job per thread;
-// a name may have at most `maxPerKey` jobs waiting or running, and a job beyond that is refused (the call returns
-// false and `done` is never called).
+// the names in turn, so that a flood of logins from one address delays the others by about one job per thread;
+// a name may have at most `maxPerKey` jobs waiting or running (0 = no limit), and a job beyond that is refused (the
+// call returns false and `done` is never called).
 //
 // Inline mode (0 threads) does the work inside the call, and still delivers the result from the io_context's queue:
 // for single-threaded harnesses (the fuzz target), which then poll the io_context.
@@ -41,7 +41,7 @@ namespace velmora::server {
 class PasswordWorker
 {
 public:
-    // `threads` 0 = inline mode.
+    // `threads` 0 = inline mode; `maxPerKey` 0 = no limit per name.
     PasswordWorker(asio::io_context& io, int threads, std::size_t maxPerKey);
     PasswordWorker(const PasswordWorker&) = delete;
     PasswordWorker& operator=(const PasswordWorker&) = delete;

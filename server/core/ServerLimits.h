@@ -58,9 +58,10 @@ inline constexpr std::size_t kVerifierBytes = 32;
 inline constexpr std::int32_t kFirstUserId = 10000;
 // Threads that check and make password verifiers, away from the servers' thread (PasswordWorker).
 inline constexpr int kPasswordThreads = 2;
-// Password jobs (login checks, new verifiers) one address may have waiting or running; one more is refused unchecked.
-// The workers take the addresses in turn, so a flood from one address delays another's login by about one job.
-inline constexpr std::size_t kPasswordJobsPerAddress = 4;
+// Password jobs (login checks, new verifiers) one connection may have waiting or running: one login and one
+// registration. An address may then have this many per connection it may hold (links_per_address); the workers take
+// the addresses in turn, so a flood from one address delays another's login by about one job.
+inline constexpr std::size_t kPasswordJobsPerConnection = 2;
 inline constexpr std::int32_t kFirstRobotUserId = 2000000000;
 
 // Bytes of an ordinary room's password in the settings: the client's room password field.

@@ -132,9 +132,8 @@ TEST_F(PlatformAbuseTest, WrongRoomPasswordsAreThrottledAndCounted)
     EXPECT_TRUE(log.contains("wrong room password (account " + std::to_string(p.id)));
 }
 
-// Password checks are shared by everyone: a flood of logins from one address holds at most four checks of that
-// address, and the workers take the addresses in turn, so another player's login waits for a few checks, not for
-// the flood.
+// Password checks are shared by everyone: the workers take the asking addresses in turn, so another player's login
+// waits for a few checks, not for a flood of logins from one address.
 class LoginFloodTest : public PlatformAbuseTest
 {
 protected:
@@ -167,14 +166,11 @@ TEST_F(LoginFloodTest, AnotherAddressesLoginWaitsForAFewChecksNotForTheFlood)
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->handleCode(), 1u);
     EXPECT_LE(after - before, 6u) << "checks started while the player's login waited";
-    int refusedUnchecked = 0;
     for (auto& f : flood) {
         const std::optional<Message> a = f->waitFor(100, 5, 60s);
         ASSERT_TRUE(a.has_value());
-        EXPECT_EQ(a->handleCode(), 3u);
-        refusedUnchecked += 1;
+        EXPECT_EQ(a->handleCode(), 3u) << "every guess of the flood is answered as wrong";
     }
-    EXPECT_EQ(refusedUnchecked, 16);
 }
 
 TEST_F(PlatformAbuseTest, NewGuestsAreLimitedPerAddressAndHour)
