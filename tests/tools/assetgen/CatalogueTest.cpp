@@ -7,6 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tools/assetgen/GlyphPainter.h"
+
 namespace {
 
 using namespace assetgen;
@@ -38,7 +40,11 @@ TEST_F(CatalogueTest, RunsEveryJobOnItsThreadsAndReportsWhatItWrote)
         const std::string name = "pics/p" + std::to_string(i) + ".png";
         c.picture(name, [&calls, i] {
             ++calls;
-            return engine::Image(4 + i, 4, {10, 20, 30, 255});
+            // Glyphs drawn on several threads at once: the rasterizer serialises FreeType.
+            const Mask glyph = GlyphPainter(FontKind::Sans).text("胡", 12, 4 + i, 4, 0, 3);
+            engine::Image image(4 + i, 4, {10, 20, 30, 255});
+            image.setPixel(0, 0, {static_cast<std::uint8_t>(glyph.at(1, 1) * 255), 0, 0, 255});
+            return image;
         });
     }
     c.text("data/a.json", [] { return std::string("{}\n"); });
