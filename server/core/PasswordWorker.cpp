@@ -93,6 +93,10 @@ void PasswordWorker::Turns::startWaiting()
         --waitingCount;
         ++running;
         ++started;
+        history.push_back(key);
+        if (history.size() > kHistory) {
+            history.pop_front();
+        }
         asio::post(*pool, std::move(work));
     }
 }

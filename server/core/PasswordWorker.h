@@ -56,6 +56,9 @@ public:
     // Jobs waiting for a thread, and jobs handed to a thread since the start.
     std::size_t waiting() const { return turns_->waitingCount; }
     std::uint64_t started() const { return turns_->started; }
+    // The names of the last jobs handed to a thread, oldest first (at most kHistory): the order of the turns.
+    static constexpr std::size_t kHistory = 64;
+    const std::deque<std::string>& recentStarts() const { return turns_->history; }
 
     // Starts every waiting job, waits for them all; their results are queued on the io_context.
     void join();
@@ -76,6 +79,7 @@ private:
         std::size_t waitingCount = 0;
         int running = 0;
         std::uint64_t started = 0;
+        std::deque<std::string> history;
         bool joined = false;
 
         void startWaiting();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -158,14 +159,28 @@ TEST_F(LoginFloodTest, AnotherAddressesLoginWaitsForAFewChecksNotForTheFlood)
         flood.push_back(from("127.0.0.66"));
         flood.back()->sendRecord(P::kMainLogin, P::kAssLoginByName, loginRequest("flooded", digestOf("wrong")));
     }
-    const std::uint64_t before = checksStarted();
+    std::uint64_t before = 0;
+    server_->call([&] { before = server_->passwords().started(); });
     auto c = from("127.0.0.1");
     c->sendRecord(P::kMainLogin, P::kAssLoginByName, loginRequest("patient-player", player.digest));
     const std::optional<Message> answer = c->waitFor(100, 5, 60s);
-    const std::uint64_t after = checksStarted();
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->handleCode(), 1u);
-    EXPECT_LE(after - before, 6u) << "checks started while the player's login waited";
+    // The order in which the checks went to the threads: the player's came after at most a few of the flood's.
+    std::deque<std::string> order;
+    std::uint64_t after = 0;
+    server_->call([&] {
+        order = server_->passwords().recentStarts();
+        after = server_->passwords().started();
+    });
+    ASSERT_LE(after - before, PasswordWorker::kHistory);
+    const std::size_t first = order.size() - static_cast<std::size_t>(after - before);
+    std::size_t floodFirst = 0;
+    for (std::size_t i = first; i < order.size() && order[i] != "127.0.0.1"; ++i) {
+        ++floodFirst;
+    }
+    ASSERT_LT(first + floodFirst, order.size()) << "the player's check was started";
+    EXPECT_LE(floodFirst, 3u) << "checks of the flood started before the player's";
     for (auto& f : flood) {
         const std::optional<Message> a = f->waitFor(100, 5, 60s);
         ASSERT_TRUE(a.has_value());
