@@ -6,7 +6,9 @@
 #include "server/core/ServerLimits.h"
 #include "server/core/TimerQueue.h"
 #include "server/core/UserDirectory.h"
+#include "server/bank/BankService.h"
 #include "server/db/ServerStore.h"
+#include "server/db/SqliteLobbyStore.h"
 #include "server/platform/PlatformServer.h"
 #include "server/room/PrivateRoomRegistry.h"
 #include "server/room/RoomServer.h"
@@ -30,22 +32,14 @@ struct VelmoraServer::Impl
 {
     Impl(const ServerConfig& config, Clock clock, std::uint64_t seed)
         : timers(io, clock == Clock::Manual ? TimerQueue::Mode::Manual : TimerQueue::Mode::Real),
-          store(config.passwordCost), privateRooms(config.privateDesks, seed ^ 0x5EED),
+          store(config.passwordCost), lobby(store), privateRooms(config.privateDesks, seed ^ 0x5EED),
           passwords(io, limits::kPasswordThreads,
                     config.linksPerAddress > 0
                         ? limits::kPasswordJobsPerConnection * static_cast<std::size_t>(config.linksPerAddress)
                         : 0),
-          logs(timers), throttles(config), context{io,
-                                                   timers,
-                                                   config,
-                                                   store,
-                                                   users,
-                                                   privateRooms,
-                                                   passwords,
-                                                   logs,
-                                                   connections,
-                                                   throttles,
-                                                   std::mt19937_64(seed)}
+          logs(timers), throttles(config),
+          context{io,        timers,      config,    store, lobby, users, privateRooms, passwords, logs, connections,
+                  throttles, std::mt19937_64(seed)}
     {
         connections.max = config.maxConnections;
     }
@@ -55,6 +49,7 @@ struct VelmoraServer::Impl
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     TimerQueue timers;
     ServerStore store;
+    SqliteLobbyStore lobby;
     UserDirectory users;
     PrivateRoomRegistry privateRooms;
     PasswordWorker passwords; // its threads end before the servers that its results go to
@@ -62,6 +57,7 @@ struct VelmoraServer::Impl
     TcpService::ConnectionCount connections;
     Throttles throttles;
     ServerContext context;
+    std::unique_ptr<BankService> bank;
     std::unique_ptr<PlatformServer> platform;
     std::vector<std::unique_ptr<RoomServer>> rooms;
     std::unique_ptr<RoomServer> privateServer;
@@ -121,7 +117,16 @@ bool VelmoraServer::start(std::string& error)
         impl_.reset();
         return false;
     }
+    if (!m.lobby.open(m.store.now())) {
+        error = "the lobby services' tables cannot be made";
+        impl_.reset();
+        return false;
+    }
+    // Contests the last run was killed in give their entry fees back.
+    m.lobby.abortOpenContests(m.store.now());
     m.platform = std::make_unique<PlatformServer>(m.context, config_.platformPort);
+    m.bank = std::make_unique<BankService>(m.context);
+    m.platform->addService(m.bank.get());
     for (std::size_t i = 0; i < config_.rooms.size(); ++i) {
         const int port = config_.roomPort == 0 ? 0 : config_.roomPort + static_cast<int>(i);
         m.rooms.push_back(std::make_unique<RoomServer>(m.context, RoomServer::Kind::Ordinary,

@@ -246,6 +246,7 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     c.guestsPerAddressPerHour = count(settings::kGuestsPerAddressPerHour, c.guestsPerAddressPerHour, 1000000);
     c.webLinksPerAddress = count(settings::kWebLinksPerAddress, c.webLinksPerAddress, 1000000);
     c.webRequestDeadline = millis(s, settings::kWebRequestDeadline, c.webRequestDeadline, 100);
+    c.services = ServiceConfig::fromSettings(s);
     return c;
 }
 
@@ -277,6 +278,7 @@ ServerConfig ServerConfig::forTests()
     c.agreeTimeout = Millis(0);
     c.privateAgreeTimeout = Millis(0);
     c.seed = 1;
+    c.services = ServiceConfig::forTests();
     return c;
 }
 

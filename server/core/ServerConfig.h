@@ -13,6 +13,7 @@
 
 #include "common/config/QMSettings.h"
 #include "server/core/PasswordHash.h"
+#include "server/core/ServiceConfig.h"
 
 #include <chrono>
 #include <cstdint>
@@ -115,6 +116,9 @@ struct ServerConfig
     // The manual clock's start in seconds since 1970 (UTC): dates of tests (daily counts, contest start times) are
     // counted from here. The real clock ignores it.
     std::int64_t manualEpoch = 1709265600; // 2024-03-01 12:00:00 in UTC+8
+
+    // ---- The lobby's services (bank, store, gift shop, rewards, promotion, contests) ----
+    ServiceConfig services;
 
     // The address that room records and web answers give for this server.
     std::string publicHost() const;

@@ -22,6 +22,7 @@
 namespace velmora::server {
 
 class ServerStore;
+class LobbyStore;
 class PrivateRoomRegistry;
 
 struct ServerContext
@@ -30,6 +31,7 @@ struct ServerContext
     TimerQueue& timers;
     const ServerConfig& config;
     ServerStore& store;
+    LobbyStore& lobby; // the lobby services' state: orders, prizes, contests, rewards, bank passwords
     UserDirectory& users;
     PrivateRoomRegistry& privateRooms;
     PasswordWorker& passwords;

@@ -281,6 +281,17 @@ std::optional<std::int32_t> ServerStore::guestAccountId(const std::string& seria
     return static_cast<std::int32_t>(find.integer(0));
 }
 
+std::vector<std::int32_t> ServerStore::accountIdsByNick(const std::string& nick, int limit)
+{
+    Statement s = db_.prepare("SELECT id FROM accounts WHERE nick = ?1 ORDER BY id LIMIT ?2");
+    s.bind(1, nick).bind(2, static_cast<std::int64_t>(limit));
+    std::vector<std::int32_t> out;
+    while (s.step()) {
+        out.push_back(static_cast<std::int32_t>(s.integer(0)));
+    }
+    return out;
+}
+
 PasswordVerifier ServerStore::newVerifier(const std::string& digest)
 {
     return PasswordHash::make(digest, cost_);

@@ -86,6 +86,8 @@ public:
     std::optional<Account> accountByName(const std::string& name);
     // The guest account of a serial, if there is one.
     std::optional<std::int32_t> guestAccountId(const std::string& serial);
+    // The ids of the accounts with this nick name (at most `limit`).
+    std::vector<std::int32_t> accountIdsByNick(const std::string& nick, int limit);
 
     // A new account whose password is the one `verifier` was made of. `id` receives its id.
     Created createAccount(const std::string& name, const PasswordVerifier& verifier, std::int32_t agent,

@@ -9,6 +9,7 @@
 #include "server/core/ServerLimits.h"
 #include "server/core/TextCodec.h"
 #include "server/db/ServerStore.h"
+#include "server/platform/PlatformService.h"
 #include "server/room/RoomServer.h"
 
 #include <algorithm>
@@ -128,6 +129,16 @@ void PlatformServer::onMessage(ClientLink& link, const QM::tagNetMessageHead& he
     }
     const Route* r = route(head.bMainID, head.bAssistantID);
     if (r == nullptr) {
+        for (PlatformService* service : services_) {
+            if (service->handles(head.bMainID, head.bAssistantID)) {
+                if (s.user == 0) {
+                    link.refuse("a platform request before the login");
+                    return;
+                }
+                service->onMessage(link, s.user, head, body, size);
+                return;
+            }
+        }
         link.refuse("an unknown platform message");
         return;
     }
@@ -150,6 +161,9 @@ void PlatformServer::onClosed(ClientLink& link)
     }
     if (it->second.user != 0) {
         context_.users.logoutPlatform(it->second.user, link.id());
+        for (PlatformService* service : services_) {
+            service->onLogout(link, it->second.user);
+        }
     }
     sessions_.erase(it);
 }
@@ -289,6 +303,7 @@ void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, cons
     ::explicit_bzero(webToken.data(), webToken.size());
     result.money = account->money;
     result.bankMoney = account->bank;
+    result.lotteryCount = static_cast<std::int32_t>(std::min<std::int64_t>(account->lottery, INT32_MAX));
     link.send(P::kMainLogin, P::kAssLoginResult, kLoginOk, &result, sizeof result);
     ::explicit_bzero(&result, sizeof result);
 
@@ -296,6 +311,9 @@ void PlatformServer::loginChecked(ClientLink& link, std::int32_t accountId, cons
     QM::tagNetMessageHead::writeU32(online, static_cast<std::uint32_t>(context_.users.onlineCount()));
     link.send(P::kMainLoginUsers, 0, 0, online, sizeof online);
     sendNews(link);
+    for (PlatformService* service : services_) {
+        service->onLogin(link, account->id);
+    }
 }
 
 void PlatformServer::upgradeVerifier(ClientLink& link, std::int32_t accountId, const std::string& digest,

@@ -8,7 +8,8 @@
 // Platform messages handled (client -> server) are the routes of one table in PlatformServer.cpp (ids, body size,
 // whether a login is needed, handler); everything else is refused:
 //   99/0 registration (202)   100/1 login (440)   101/1 game list (0)   101/3 room list (8)   101/6 password (54)
-// The lists and the password check need a login.
+// The lists and the password check need a login. Messages of other ids go to the services added with addService()
+// (the bank, the ranking, the rewards, the contests), for logged-in connections only.
 //
 // Secret checks are throttled per account and per address (Throttles: back-off, then a lock-out answered with the
 // wrong-password code) and each failure is logged without the secret; the room password check too.
@@ -32,6 +33,7 @@
 namespace velmora::server {
 
 class RoomServer;
+class PlatformService;
 
 class PlatformServer final : public MessageHandler
 {
@@ -44,6 +46,10 @@ public:
 
     // The ordinary rooms of the room list (not owned).
     void setRooms(std::vector<RoomServer*> rooms) { rooms_ = std::move(rooms); }
+    // A service for messages that are not the platform server's own (not owned; it must outlive this server).
+    void addService(PlatformService* service) { services_.push_back(service); }
+    // The ordinary and contest rooms of the room list.
+    const std::vector<RoomServer*>& rooms() const { return rooms_; }
 
     bool listen(std::string& error);
     void start();
@@ -100,6 +106,7 @@ private:
     int wantedPort_;
     TcpService service_;
     std::vector<RoomServer*> rooms_;
+    std::vector<PlatformService*> services_;
     std::unordered_map<std::uint64_t, Session> sessions_;
 };
 

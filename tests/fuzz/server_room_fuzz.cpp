@@ -14,6 +14,7 @@
 #include "server/core/TimerQueue.h"
 #include "server/core/UserDirectory.h"
 #include "server/db/ServerStore.h"
+#include "server/db/SqliteLobbyStore.h"
 #include "server/net/ClientLink.h"
 #include "server/room/PrivateRoomRegistry.h"
 #include "server/room/RoomServer.h"
@@ -49,14 +50,15 @@ public:
 struct World
 {
     World()
-        : config(makeConfig()), timers(io, TimerQueue::Mode::Manual), store(config.passwordCost),
+        : config(makeConfig()), timers(io, TimerQueue::Mode::Manual), store(config.passwordCost), lobby(store),
           registry(config.privateDesks, 1), passwords(io, 0, 64), logs(timers), throttles(config),
-          context{
-              io, timers, config, store, users, registry, passwords, logs, connections, throttles, std::mt19937_64(1)}
+          context{io,        timers,     config, store, lobby, users, registry, passwords, logs, connections,
+                  throttles, std::mt19937_64(1)}
     {
         QM::QMLog::setMinimumLevel(QM::QMLog::Error); // refusals are expected here by the thousand
         std::string error;
         store.open(":memory:", "", error);
+        lobby.open(0);
         store.createAccount("fuzzer", kDigest, 0, 100000, 10, userId);
         room = std::make_unique<RoomServer>(context, RoomServer::Kind::Ordinary, 1, config.rooms[0], 0);
         privateRoom = std::make_unique<RoomServer>(context, RoomServer::Kind::Private, 100, RoomSettings{}, 0);
@@ -77,6 +79,7 @@ struct World
     ServerConfig config;
     TimerQueue timers;
     ServerStore store;
+    SqliteLobbyStore lobby;
     UserDirectory users;
     PrivateRoomRegistry registry;
     PasswordWorker passwords; // inline: the check's result comes from the io_context's queue
