@@ -7,7 +7,10 @@
 #include "server/core/TimerQueue.h"
 #include "server/core/UserDirectory.h"
 #include "server/bank/BankService.h"
+#include "server/contest/ContestService.h"
 #include "server/db/ServerStore.h"
+#include "server/lobby/RankingService.h"
+#include "server/lobby/RewardService.h"
 #include "server/db/SqliteLobbyStore.h"
 #include "server/platform/PlatformServer.h"
 #include "server/room/PrivateRoomRegistry.h"
@@ -58,8 +61,12 @@ struct VelmoraServer::Impl
     Throttles throttles;
     ServerContext context;
     std::unique_ptr<BankService> bank;
+    std::unique_ptr<RankingService> ranking;
+    std::unique_ptr<RewardService> rewards;
     std::unique_ptr<PlatformServer> platform;
     std::vector<std::unique_ptr<RoomServer>> rooms;
+    std::vector<std::unique_ptr<RoomServer>> contestRooms;
+    std::unique_ptr<ContestService> contests;
     std::unique_ptr<RoomServer> privateServer;
     std::unique_ptr<WebApi> webApi;
     std::unique_ptr<WebServer> web;
@@ -71,6 +78,10 @@ std::string ServerPorts::json(long pid) const
     std::string out = "{\"platform\": " + std::to_string(platform) + ", \"rooms\": [";
     for (std::size_t i = 0; i < rooms.size(); ++i) {
         out += (i == 0 ? "" : ", ") + std::to_string(rooms[i]);
+    }
+    out += "], \"contest_rooms\": [";
+    for (std::size_t i = 0; i < contestRooms.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + std::to_string(contestRooms[i]);
     }
     out += "], \"private_room\": " + std::to_string(privateRoom) + ", \"web\": " + std::to_string(web) +
            ", \"pid\": " + std::to_string(pid) + "}";
@@ -127,6 +138,10 @@ bool VelmoraServer::start(std::string& error)
     m.platform = std::make_unique<PlatformServer>(m.context, config_.platformPort);
     m.bank = std::make_unique<BankService>(m.context);
     m.platform->addService(m.bank.get());
+    m.ranking = std::make_unique<RankingService>(m.context);
+    m.platform->addService(m.ranking.get());
+    m.rewards = std::make_unique<RewardService>(m.context);
+    m.platform->addService(m.rewards.get());
     for (std::size_t i = 0; i < config_.rooms.size(); ++i) {
         const int port = config_.roomPort == 0 ? 0 : config_.roomPort + static_cast<int>(i);
         m.rooms.push_back(std::make_unique<RoomServer>(m.context, RoomServer::Kind::Ordinary,
@@ -136,8 +151,27 @@ bool VelmoraServer::start(std::string& error)
     privateSettings.desks = config_.privateDesks;
     m.privateServer = std::make_unique<RoomServer>(m.context, RoomServer::Kind::Private, kPrivateRoomId,
                                                    privateSettings, config_.privateRoomPort);
+    // The contest rooms draw their connections' seeds from a stream of their own, so that the deals and seeds of the
+    // other servers stay what they are for a given server seed.
+    const std::mt19937_64 mainStream = m.context.rng;
+    m.context.rng.seed(seed ^ 0xC0A7E57ULL);
+    const ServiceConfig& services = config_.services;
+    for (std::size_t i = 0; i < services.contests.size(); ++i) {
+        const int port = services.contestRoomPort == 0 ? 0 : services.contestRoomPort + static_cast<int>(i);
+        auto room =
+            std::make_unique<RoomServer>(m.context, RoomServer::Kind::Ordinary,
+                                         kFirstContestRoomId + static_cast<std::uint32_t>(i), RoomSettings{}, port);
+        room->makeContest(services.contests[i], static_cast<std::uint32_t>(i + 1));
+        m.contestRooms.push_back(std::move(room));
+    }
+    m.context.rng = mainStream;
+    m.contests = std::make_unique<ContestService>(m.context);
+    m.platform->addService(m.contests.get());
     bool ok = m.platform->listen(error);
     for (auto& r : m.rooms) {
+        ok = ok && r->listen(error);
+    }
+    for (auto& r : m.contestRooms) {
         ok = ok && r->listen(error);
     }
     ok = ok && m.privateServer->listen(error);
@@ -156,10 +190,19 @@ bool VelmoraServer::start(std::string& error)
     for (auto& r : m.rooms) {
         rooms.push_back(r.get());
     }
+    std::vector<RoomServer*> contestRooms;
+    for (auto& r : m.contestRooms) {
+        rooms.push_back(r.get());
+        contestRooms.push_back(r.get());
+    }
     m.platform->setRooms(rooms);
+    m.contests->setRooms(contestRooms);
 
     m.platform->start();
     for (auto& r : m.rooms) {
+        r->start();
+    }
+    for (auto& r : m.contestRooms) {
         r->start();
     }
     m.privateServer->start();
@@ -171,6 +214,9 @@ bool VelmoraServer::start(std::string& error)
     ports_.platform = m.platform->port();
     for (auto& r : m.rooms) {
         ports_.rooms.push_back(r->port());
+    }
+    for (auto& r : m.contestRooms) {
+        ports_.contestRooms.push_back(r->port());
     }
     ports_.privateRoom = m.privateServer->port();
     ports_.web = m.web->port();
@@ -192,6 +238,9 @@ void VelmoraServer::stop()
         m.web->stop();
         m.platform->stop();
         for (auto& r : m.rooms) {
+            r->stop();
+        }
+        for (auto& r : m.contestRooms) {
             r->stop();
         }
         m.privateServer->stop();
@@ -254,6 +303,11 @@ PlatformServer& VelmoraServer::platform()
 RoomServer& VelmoraServer::room(std::size_t index)
 {
     return *impl_->rooms.at(index);
+}
+
+RoomServer& VelmoraServer::contestRoom(std::size_t index)
+{
+    return *impl_->contestRooms.at(index);
 }
 
 RoomServer& VelmoraServer::privateServer()

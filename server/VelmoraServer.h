@@ -36,11 +36,13 @@ class WebServer;
 struct ServerPorts
 {
     int platform = 0;
-    std::vector<int> rooms; // the ordinary rooms, in the order of the settings (room ids 1, 2, ...)
+    std::vector<int> rooms;        // the ordinary rooms, in the order of the settings (room ids 1, 2, ...)
+    std::vector<int> contestRooms; // the contest rooms, in the order of the settings (room ids 201, 202, ...)
     int privateRoom = 0;
     int web = 0;
 
-    // {"platform": 3016, "rooms": [3017, 3018, 3019], "private_room": 3030, "web": 8016, "pid": 1234}
+    // {"platform": 3016, "rooms": [3017, 3018, 3019], "contest_rooms": [3040, 3041], "private_room": 3030,
+    //  "web": 8016, "pid": 1234}
     std::string json(long pid) const;
 };
 
@@ -54,6 +56,8 @@ public:
     };
     // Room ids: the ordinary rooms are 1, 2, ...; the private-room server is kPrivateRoomId.
     static constexpr std::uint32_t kPrivateRoomId = 100;
+    // Contest rooms are 201, 202, ...
+    static constexpr std::uint32_t kFirstContestRoomId = 201;
 
     explicit VelmoraServer(ServerConfig config, Clock clock = Clock::Real);
     ~VelmoraServer();
@@ -80,6 +84,7 @@ public:
     PasswordWorker& passwords();
     WebServer& web();
     RoomServer& room(std::size_t index);
+    RoomServer& contestRoom(std::size_t index);
     RoomServer& privateServer();
 
     struct Impl;

@@ -119,6 +119,9 @@ G::MatchOptions Desk::matchOptions() const
         o.game.huMode = (room->gameSet & 0x0F) != 0 ? G::HuMode::Forced : G::HuMode::Optional;
         o.rounds = room->rounds;
     }
+    if (contest_ != nullptr) {
+        o.rounds = contestRounds_;
+    }
     return o;
 }
 
@@ -145,7 +148,7 @@ void Desk::sit(RoomUser& user, std::uint8_t seat)
         room_.announceCome(user); // the desk's users learn the newcomer before its seat
     }
     room_.announceSit(user);
-    if (room != nullptr || user.robot) {
+    if (room != nullptr || user.robot || contest_ != nullptr) {
         agree(seat);
         return;
     }
@@ -159,7 +162,8 @@ void Desk::armAgreeTimer(std::uint8_t seat)
     timers_.cancel(&s.agreeTimer);
     const RoomUser* u = userOf(seat);
     const ServerConfig& config = room_.context().config;
-    const TimerQueue::Duration wait = privateRoomId_ != 0 ? config.privateAgreeTimeout : config.agreeTimeout;
+    const TimerQueue::Duration wait =
+        privateRoomId_ != 0 || contest_ != nullptr ? config.privateAgreeTimeout : config.agreeTimeout;
     if (u == nullptr || u->robot || s.agreed || playing() || wait.count() <= 0) {
         return;
     }
@@ -175,8 +179,9 @@ void Desk::onAgreeTimeout(std::uint8_t seat)
     if (u == nullptr || seats_[seat].agreed || playing()) {
         return;
     }
-    if (privateRoomId_ != 0) {
-        // The other three cannot leave a private room that has begun: a seat that does not agree is agreed for.
+    if (privateRoomId_ != 0 || contest_ != nullptr) {
+        // The other three cannot leave a private room (or a contest) that has begun: a seat that does not agree is
+        // agreed for.
         QM::QMLog::logInfo("desk %u: seat %u did not agree in time; it counts as agreed", index_, seat);
         agree(seat);
         return;
@@ -267,7 +272,8 @@ void Desk::armRobotFill()
     const TimerQueue::Duration wait =
         room != nullptr ? room_.context().config.privateRobotWait : room_.context().config.robotWait;
     const bool finished = match_ && match_->finished();
-    const bool wanted = !playing() && !finished && wait.count() >= 0 && firstFreeSeat() >= 0 && hasConnectedHumans();
+    const bool wanted = !playing() && !finished && wait.count() >= 0 && firstFreeSeat() >= 0 && hasConnectedHumans() &&
+                        contest_ == nullptr; // a contest seats its own robots
     if (!wanted) {
         timers_.cancel(&fillTimer_);
         return;
@@ -318,8 +324,9 @@ void Desk::fillWithRobots()
 
 void Desk::robotsLeaveWhenAlone()
 {
-    // Robots keep a private room's seats for the room's life; at an ordinary desk they leave with the last player.
-    if (privateRoomId_ != 0 || playing() || hasHumans()) {
+    // Robots keep a private room's (or a contest table's) seats for its life; at an ordinary desk they leave with
+    // the last player.
+    if (privateRoomId_ != 0 || contest_ != nullptr || playing() || hasHumans()) {
         return;
     }
     for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
@@ -511,7 +518,7 @@ void Desk::endRound()
         }
         RoundOutcome o;
         o.pointsDelta = result.scores[seat];
-        o.moneyDelta = room != nullptr ? 0 : result.scores[seat] * settings.base;
+        o.moneyDelta = room != nullptr || contest_ != nullptr ? 0 : result.scores[seat] * settings.base;
         o.draw = result.drawn;
         o.win = !result.drawn && result.win.seat == seat;
         o.loss = !result.drawn && !o.win;
@@ -555,7 +562,19 @@ void Desk::endRound()
         finishPrivateRoom(false);
         return;
     }
-    if (room == nullptr) {
+    if (contest_ != nullptr && match_->finished()) {
+        DeskContest* contest = contest_;
+        std::array<std::int32_t, kSeats> users{};
+        for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
+            users[seat] = seats_[seat].user;
+        }
+        const G::Scores totals = match_->tally().totalScore;
+        contest_ = nullptr;
+        release();
+        contest->tableFinished(*this, users, totals);
+        return;
+    }
+    if (room == nullptr && contest_ == nullptr) {
         // At an ordinary desk a player who dropped loses the seat with the round.
         for (std::uint8_t seat = 0; seat < kSeats; ++seat) {
             RoomUser* u = userOf(seat);
@@ -811,6 +830,23 @@ void Desk::finishPrivateRoom(bool dissolved)
     release();
 }
 
+void Desk::startContest(DeskContest& contest, int rounds)
+{
+    contest_ = &contest;
+    contestRounds_ = rounds < 1 ? 1 : rounds;
+    match_.reset();
+    voting_ = false;
+}
+
+void Desk::endContest()
+{
+    if (contest_ == nullptr) {
+        return;
+    }
+    contest_ = nullptr;
+    release();
+}
+
 void Desk::release()
 {
     // The clients keep their table to show the results; the seats are freed without stand-up messages, and the
@@ -839,10 +875,12 @@ void Desk::release()
     }
     match_.reset();
     privateRoomId_ = 0;
-    if (PrivateRoom* room = room_.context().privateRooms.byId(id)) {
-        timers_.cancel(&room->idleTimer);
+    if (id != 0) {
+        if (PrivateRoom* room = room_.context().privateRooms.byId(id)) {
+            timers_.cancel(&room->idleTimer);
+        }
+        room_.context().privateRooms.remove(id);
     }
-    room_.context().privateRooms.remove(id);
 }
 
 } // namespace velmora::server

@@ -33,6 +33,17 @@ namespace velmora::server {
 class RoomServer;
 class ClientLink;
 struct RoomUser;
+class Desk;
+
+// What a desk that plays a table of a contest reports to its contest.
+class DeskContest
+{
+public:
+    virtual ~DeskContest() = default;
+    // The table has played its rounds: who sat where and the seats' totals. The desk's seats are free again.
+    virtual void tableFinished(Desk& desk, const std::array<std::int32_t, game::kSeatCount>& users,
+                               const game::Scores& totals) = 0;
+};
 
 class Desk
 {
@@ -53,7 +64,7 @@ public:
     bool playing() const { return match_ && match_->roundRunning(); }
     // The seat stays the player's when the connection drops (a robot plays it meanwhile): during a round, and for the
     // whole life of a private room.
-    bool keepsSeatOnDrop() const { return playing() || privateRoomId_ != 0; }
+    bool keepsSeatOnDrop() const { return playing() || privateRoomId_ != 0 || contest_ != nullptr; }
     game::GameStation station() const;
     // The user state of a seated player: playing during a round, else agreed or seated.
     std::uint8_t seatState(std::uint8_t seat) const;
@@ -77,6 +88,14 @@ public:
     void voice(std::uint8_t seat, std::string_view voiceId);
     void askDismiss(std::uint8_t seat, ClientLink& link);
     void vote(std::uint8_t seat, bool agree, std::uint32_t roomKey, ClientLink& link);
+
+    // ---- Contest ----
+    // The desk plays `rounds` rounds for `contest`: its seats count as agreed at once, a seat that drops keeps its
+    // place (a robot plays it), no coins change, and the end is reported to the contest. Before the seats are taken.
+    void startContest(DeskContest& contest, int rounds);
+    // The contest is over before its time: the round (if any) stops and the seats are freed quietly.
+    void endContest();
+    bool inContest() const { return contest_ != nullptr; }
 
     // ---- Private room ----
     void attach(PrivateRoom& room);
@@ -130,6 +149,8 @@ private:
     std::array<Seat, game::kSeatCount> seats_{};
     std::optional<game::Match> match_;
     std::uint32_t privateRoomId_ = 0; // the private room this desk plays, 0 = none
+    DeskContest* contest_ = nullptr;  // the contest this desk plays a table of, or null
+    int contestRounds_ = 0;
     TimerQueue::TimerId fillTimer_ = 0;
     TimerQueue::TimerId abandonTimer_ = 0;
     std::int32_t lastHuType_ = 0; // of the last round-end event, for the round's record

@@ -3,10 +3,12 @@
 #include "common/config/AppConfig.h"
 #include "base/QMLog.h"
 #include "games/quillmar/GameMessage.h"
+#include "room/QMContestMessages.h"
 #include "room/QMRoomMessages.h"
 #include "server/core/ServerLimits.h"
 #include "server/core/TextCodec.h"
 #include "server/db/ServerStore.h"
+#include "server/contest/ContestRoom.h"
 #include "server/room/GameWire.h"
 
 #include <cstring>
@@ -76,6 +78,19 @@ RoomServer::~RoomServer()
     stop();
 }
 
+void RoomServer::makeContest(const ContestSettings& contest, std::uint32_t contestId)
+{
+    // A table seats three entrants: enough desks for a full group, and one to spare.
+    const int desks = contest.group / 3 + 1;
+    desks_.clear();
+    for (int i = 0; i < desks && i < limits::kMaxDesks; ++i) {
+        desks_.push_back(std::make_unique<Desk>(*this, static_cast<std::uint8_t>(i)));
+    }
+    settings_.minMoney = 0;
+    settings_.maxMoney = 0;
+    contest_ = std::make_unique<ContestRoom>(*this, contest, contestId);
+}
+
 bool RoomServer::listen(std::string& error)
 {
     return service_.listen(context_.config.bindAddress, wantedPort_, error);
@@ -83,6 +98,9 @@ bool RoomServer::listen(std::string& error)
 
 void RoomServer::start()
 {
+    if (contest_) {
+        contest_->start();
+    }
     service_.start(context_.config.probeInterval, context_.config.idleTimeout);
 }
 
@@ -104,6 +122,11 @@ QM::tagComRoomInfo RoomServer::record() const
     QM::setRecordText(r.serverAddress, context_.config.publicHost());
     r.minMoney = settings_.minMoney;
     r.maxMoney = settings_.maxMoney;
+    if (contest_) {
+        r.roomRule = contest_->roomRule();
+        r.contestID = contest_->contestId();
+        r.contestGroup = static_cast<std::uint32_t>(contest_->settings().group);
+    }
     // Byte 234 of the record marks a room with a password (the room list then asks for it).
     r.reserved3[234 - offsetof(QM::tagComRoomInfo, reserved3)] = settings_.password.empty() ? 0 : 1;
     return r;
@@ -313,6 +336,8 @@ const RoomServer::Route* RoomServer::route(std::uint32_t mainId, std::uint32_t a
          B::SeatMoves, &RoomServer::onSit},
         {M::kMainUserAction, M::kAssJoinQueue, 0, 0, N::Login, B::SeatMoves, &RoomServer::onQuickSit},
         {M::kMainUserAction, M::kAssQuickSit, 0, 0, N::Login, B::SeatMoves, &RoomServer::onQuickSit},
+        {M::kMainUserAction, M::kAssContestApply, sizeof(QM::ContestApply), sizeof(QM::ContestApply), N::Login,
+         B::SeatMoves, &RoomServer::onContestApply},
         {M::kMainGetRoom, M::kAssWeiXinGetRoom, sizeof(QM::MSG_GR_S_EnterOpenRoom), sizeof(QM::MSG_GR_S_EnterOpenRoom),
          N::Login, B::SeatMoves, &RoomServer::onEnterPrivateRoom},
         {M::kMainGameFrame, M::kAssForceQuit, 0, 0, N::Login, B::SeatMoves, &RoomServer::onForceQuit},
@@ -645,6 +670,18 @@ void RoomServer::loginChecked(ClientLink& link, std::int32_t accountId, const Pa
     } else if (!back) {
         announceCome(u);
     }
+    if (contest_) {
+        contest_->userCame(u);
+    }
+}
+
+void RoomServer::onContestApply(const Incoming& in)
+{
+    if (!contest_) {
+        in.link.refuse("a contest sign-up outside a contest room");
+        return;
+    }
+    contest_->apply(*in.user, in.link, in.body);
 }
 
 // =====================================================================================================================
@@ -662,7 +699,7 @@ void RoomServer::onSit(const Incoming& in)
     ClientLink& link = in.link;
     QM::MSG_GR_S_UserSit request{};
     std::memcpy(&request, in.body, sizeof request);
-    if (isPrivate() || request.bDeskIndex >= desks_.size() || request.bDeskStation >= kSeats) {
+    if (isPrivate() || contest_ || request.bDeskIndex >= desks_.size() || request.bDeskStation >= kSeats) {
         sitError(link, kSitNotAllowed);
         return;
     }
@@ -709,6 +746,11 @@ void RoomServer::standUpRequest(RoomUser& u, ClientLink& link, bool forceQuit)
         return;
     }
     Desk& d = *desks_[u.desk()];
+    if (contest_ && d.inContest()) {
+        // Leaving a contest table ends the contest for everyone.
+        contest_->entrantQuit(u.id);
+        return;
+    }
     const PrivateRoom* room = d.privateRoom();
     if (d.playing() || (room != nullptr && room->started)) {
         // Leaving a running round (or a private room that has begun) is not allowed: its seat plays on.
@@ -723,7 +765,7 @@ void RoomServer::standUpRequest(RoomUser& u, ClientLink& link, bool forceQuit)
 
 void RoomServer::quickSit(RoomUser& u, ClientLink& link)
 {
-    if (isPrivate()) {
+    if (isPrivate() || contest_) {
         sitError(link, kSitQuickFailed);
         return;
     }
@@ -829,6 +871,9 @@ void RoomServer::onClosed(ClientLink& link)
         announceLeft(*u, desk);
         removeUser(id);
         return;
+    }
+    if (contest_) {
+        contest_->userLeft(id);
     }
     announceLeft(*u, QM::kInvalidDeskNo);
     removeUser(id);

@@ -15,6 +15,7 @@
 //   102/27 quick sit (0)             121/1 ask to dissolve (0) 121/2 vote (5)         121/4 enter private room (6)
 //   150/1 game info (1)              150/3 force quit (0)      150/4 chat (519)       180/1 agree (0)
 //   180/201 voice (2..256)           180/52, 53, 60, 63, 65 the card game's moves (their records' sizes)
+//   102/24 contest sign-up (8, contest rooms only: see ContestRoom)
 //
 // What reaches other users is budgeted per connection (settings chat_per_minute, voice_per_minute,
 // seat_moves_per_minute): past its budget a message is refused, which closes a flooding sender, never its victims.
@@ -32,6 +33,7 @@
 #include "server/core/ServerConfig.h"
 #include "server/core/ServerContext.h"
 #include "server/net/TcpService.h"
+#include "server/core/ServiceConfig.h"
 #include "server/room/Desk.h"
 #include "server/room/RoomUser.h"
 
@@ -42,6 +44,8 @@
 #include <vector>
 
 namespace velmora::server {
+
+class ContestRoom;
 
 class RoomServer final : public MessageHandler
 {
@@ -56,6 +60,11 @@ public:
     ~RoomServer() override;
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
+
+    // Makes this ordinary room a contest room (before listen()): its desks play the tables of `contest`, sign-ups
+    // come by 102/24, and no player sits down by choice.
+    void makeContest(const ContestSettings& contest, std::uint32_t contestId);
+    ContestRoom* contest() const { return contest_.get(); }
 
     bool listen(std::string& error);
     void start();
@@ -169,6 +178,7 @@ private:
     void onAgree(const Incoming& in);
     void onVoice(const Incoming& in);
     void onMove(const Incoming& in);
+    void onContestApply(const Incoming& in);
 
     void login(Session& s, ClientLink& link, const std::uint8_t* body);
     // The rest of a room login once its password has been checked against `verifier`.
@@ -192,6 +202,7 @@ private:
     std::map<std::int32_t, RoomUser> users_; // in order of id, so that lists are stable
     std::unordered_map<std::uint64_t, Session> sessions_;
     std::int32_t nextRobotId_;
+    std::unique_ptr<ContestRoom> contest_;
 };
 
 } // namespace velmora::server

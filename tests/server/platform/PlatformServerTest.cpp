@@ -242,7 +242,19 @@ TEST_F(PlatformServerTest, GameAndRoomListsComeInPacketsEndingWithTheLastPacketF
     const std::optional<Message> rooms = p.platform->waitFor(101, 3);
     ASSERT_TRUE(rooms.has_value());
     EXPECT_EQ(rooms->handleCode(), 10u);
-    ASSERT_EQ(rooms->body.size(), 8 + config_.rooms.size() * sizeof(QM::tagComRoomInfo));
+    // The ordinary rooms, then the contest rooms.
+    const std::size_t listed = config_.rooms.size() + config_.services.contests.size();
+    ASSERT_EQ(rooms->body.size(), 8 + listed * sizeof(QM::tagComRoomInfo));
+    for (std::size_t i = 0; i < config_.services.contests.size(); ++i) {
+        QM::tagComRoomInfo r{};
+        std::memcpy(&r, rooms->body.data() + 8 + (config_.rooms.size() + i) * sizeof r, sizeof r);
+        EXPECT_EQ(+r.uRoomID, VelmoraServer::kFirstContestRoomId + i);
+        EXPECT_EQ(+r.serverPort, server_->ports().contestRooms[i]);
+        EXPECT_EQ(+r.contestID, i + 1);
+        EXPECT_EQ(+r.contestGroup, static_cast<std::uint32_t>(config_.services.contests[i].group));
+        EXPECT_EQ(+r.roomRule & 0x900000u,
+                  config_.services.contests[i].kind == ContestSettings::Kind::Timed ? 0x800000u : 0x100000u);
+    }
     for (std::size_t i = 0; i < config_.rooms.size(); ++i) {
         QM::tagComRoomInfo r{};
         std::memcpy(&r, rooms->body.data() + 8 + i * sizeof r, sizeof r);
@@ -256,7 +268,7 @@ TEST_F(PlatformServerTest, GameAndRoomListsComeInPacketsEndingWithTheLastPacketF
     const std::optional<Message> counts = p.platform->waitFor(101, 4);
     ASSERT_TRUE(counts.has_value());
     EXPECT_EQ(counts->handleCode(), 0u);
-    EXPECT_EQ(counts->body.size(), config_.rooms.size() * 12);
+    EXPECT_EQ(counts->body.size(), listed * 12);
 
     QM::MSG_GP_S_GetRoomList unknown{7, 1};
     p.platform->sendRecord(P::kMainList, P::kAssListRoom, unknown);
@@ -311,7 +323,7 @@ TEST_F(PlatformServerTest, TheLoginAndRoomRecordsCarryTheirFieldsAtTheClientsOff
     c->sendRecord(P::kMainList, P::kAssListRoom, request);
     const std::optional<Message> rooms = c->waitFor(101, 3);
     ASSERT_TRUE(rooms.has_value());
-    ASSERT_EQ(rooms->body.size(), 8 + config_.rooms.size() * 239);
+    ASSERT_EQ(rooms->body.size(), 8 + (config_.rooms.size() + config_.services.contests.size()) * 239);
     EXPECT_EQ(u32At(rooms->body, 0), kindId);
     EXPECT_EQ(u32At(rooms->body, 4), 10100104u);
     const Bytes second(rooms->body.begin() + 8 + 239, rooms->body.begin() + 8 + 2 * 239);
@@ -327,7 +339,7 @@ TEST_F(PlatformServerTest, TheLoginAndRoomRecordsCarryTheirFieldsAtTheClientsOff
     EXPECT_EQ(second[234], 0);                                                           // no password
     const std::optional<Message> counts = c->waitFor(101, 4);
     ASSERT_TRUE(counts.has_value());
-    ASSERT_EQ(counts->body.size(), config_.rooms.size() * 12);
+    ASSERT_EQ(counts->body.size(), (config_.rooms.size() + config_.services.contests.size()) * 12);
     EXPECT_EQ(u32At(counts->body, 12), 2u); // the second room's id, then its count
     EXPECT_EQ(u32At(counts->body, 16), 0u);
 }
@@ -335,7 +347,11 @@ TEST_F(PlatformServerTest, TheLoginAndRoomRecordsCarryTheirFieldsAtTheClientsOff
 class ManyRoomsTest : public PlatformServerTest
 {
 protected:
-    void configure(ServerConfig& c) override { c.rooms.assign(20, RoomSettings{0, 0, 1, 1, {}}); }
+    void configure(ServerConfig& c) override
+    {
+        c.rooms.assign(20, RoomSettings{0, 0, 1, 1, {}});
+        c.services.contests.clear(); // twenty rooms and no more
+    }
 };
 
 TEST_F(ManyRoomsTest, ARoomListLongerThanAPacketComesInPacketsAndOnlyTheLastHasTheFlag)

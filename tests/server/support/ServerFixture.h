@@ -91,6 +91,8 @@ inline std::string conformance(const Message& m)
             return want(sizeof(QM::MSG_GR_R_UserCut));
         case M::kAssSitError:
             return want(0);
+        case M::kAssQueueUserSit:
+            return want(sizeof(QM::MSG_GR_QueueUserSit));
         default:
             return "an unknown user action " + std::to_string(m.assistantId());
         }
@@ -104,6 +106,12 @@ inline std::string conformance(const Message& m)
         case M::kAssUserPoint:
             return m.handleCode() == M::kHandlePointDelta ? want(sizeof(QM::MSG_GR_R_UserPoint))
                                                           : want(sizeof(QM::MSG_GR_R_UserPointValue));
+        case M::kAssContestOver:
+            return want(sizeof(QM::tagMSG_GR_ContestAward));
+        case M::kAssContestApplyResult:
+            return want(8);
+        case M::kAssContestNotic:
+            return want(sizeof(QM::tagMSG_GR_I_ContestInfo));
         default:
             return "an unknown room message " + std::to_string(m.assistantId());
         }
