@@ -41,13 +41,16 @@ Options:
   --config FILE        the settings file (as VELMORA_SETTINGS; the client's file works)
   --bind ADDRESS       the address every server listens on (default 127.0.0.1)
   --port N             the platform server's port (default 3016; 0 = a free port)
-  --room-port N        the first ordinary room's port (default 3017, the next rooms follow; 0 = free ports)
+  --room-port N        the first ordinary room's port (default 3017, the next rooms follow; 0 = free ports, for
+                       the contest rooms too)
+  --contest-port N     the first contest room's port (default 3040, the next contest rooms follow; 0 = free)
   --private-port N     the private-room server's port (default 3030; 0 = a free port)
   --web-port N         the web API's port (default: the port of the "api_host" setting, else 8016; 0 = free)
   --db FILE            the SQLite database (default $XDG_DATA_HOME/velmora/server.sqlite3; ":memory:" keeps nothing)
   --seed N             repeatable deals and robots (0 = random)
   --ports-file FILE    once every port is bound, write them there as JSON:
-                       {"platform": P, "rooms": [R1, R2, R3], "private_room": Q, "web": W, "pid": PID}
+                       {"platform": P, "rooms": [R1, R2, R3], "contest_rooms": [C1, C2], "private_room": Q,
+                        "web": W, "pid": PID}
 
 Exit codes: 0 stopped by SIGINT or SIGTERM, 1 could not start, 2 bad command line.
 )";
@@ -111,6 +114,7 @@ int main(int argc, char** argv)
     std::string db;
     int port = -1;
     int roomPort = -1;
+    int contestPort = -1;
     int privatePort = -1;
     int webPort = -1;
     long long seed = -1;
@@ -131,7 +135,8 @@ int main(int argc, char** argv)
             return kExitOk;
         }
         if (a == "--config" || a == "--ports-file" || a == "--bind" || a == "--db" || a == "--port" ||
-            a == "--room-port" || a == "--private-port" || a == "--web-port" || a == "--seed") {
+            a == "--room-port" || a == "--contest-port" || a == "--private-port" || a == "--web-port" ||
+            a == "--seed") {
             if (!value(v)) {
                 return kExitUsage;
             }
@@ -152,6 +157,8 @@ int main(int argc, char** argv)
             ok = parsePort(v, port);
         } else if (a == "--room-port") {
             ok = parsePort(v, roomPort);
+        } else if (a == "--contest-port") {
+            ok = parsePort(v, contestPort);
         } else if (a == "--private-port") {
             ok = parsePort(v, privatePort);
         } else if (a == "--web-port") {
@@ -187,6 +194,12 @@ int main(int argc, char** argv)
     }
     if (roomPort >= 0) {
         config.roomPort = roomPort;
+        if (roomPort == 0) {
+            config.services.contestRoomPort = 0; // free ports for every room
+        }
+    }
+    if (contestPort >= 0) {
+        config.services.contestRoomPort = contestPort;
     }
     if (privatePort >= 0) {
         config.privateRoomPort = privatePort;
