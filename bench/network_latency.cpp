@@ -9,10 +9,14 @@
 //
 // Printed for each phase: send -> handler p50 / p99 / max, and the two parts of it: the wait for the frame that looks
 // at the wake-up (from the send to that frame's start) and the handling within the frame (from the frame's start to
-// the handler). Then what a wake-up costs the reader (see reportWakeupCost). Targets: p50 <= 9 ms and p99 <= 17 ms
-// (one frame).
+// the handler). Then what a wake-up costs the reader (see reportWakeupCost) and how soon a thread asleep in poll()
+// runs again when its data arrives. Targets: p50 <= 9 ms and p99 <= 17 ms (one frame).
 //
-// Usage: network_latency [seconds]   (default 20: the game phase; the burst phase takes a third of it)
+// Reading the figures: the dispatch runs once per frame, so a message waits for the next frame's start, uniformly
+// between 0 and one frame (p50 8.3 ms, p99 16.5 ms expected). One run rests on a few hundred independent moments
+// (a burst is one moment), so its p50 moves by about a millisecond from run to run; the p99 and the max do not.
+//
+// Usage: network_latency [seconds]   (default 20 for each phase)
 
 #include "network/QMSocketLogic.h"
 
@@ -21,6 +25,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -93,7 +98,7 @@ void sendStamped(int fd, std::uint32_t assistantId, std::uint32_t bodyBytes)
 struct Plan
 {
     double gameSeconds = 20;
-    double burstSeconds = 20.0 / 3;
+    double burstSeconds = 20;
     std::uint64_t gameMessages = 0; // filled by the peer as it goes
     std::uint64_t burstMessages = 0;
 };
@@ -108,7 +113,8 @@ void peerRun(int listener, Plan& plan, std::atomic<int>& phase, std::atomic<std:
     }
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::mt19937 random(20240612);
+    // Seeded anew each run: with a fixed seed every run would put its messages at the same places in the frame.
+    std::mt19937 random(std::random_device{}());
     std::exponential_distribution<double> gameGap(1.0 / 0.100);
     std::exponential_distribution<double> burstGap(1.0 / 0.200);
     std::uniform_int_distribution<std::uint32_t> bodySize(8, 300);
@@ -192,9 +198,14 @@ void report(const char* name, std::vector<Sample> samples, int phase)
     };
     std::printf("%s (%zu messages): send -> handler p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", name, total.size(),
                 millis(at(total, 0.50)), millis(at(total, 0.99)), millis(at(total, 1.0)));
-    std::printf("  wait for the frame: p50 %.2f ms, p99 %.2f ms; handling in the frame: p50 %.3f ms, p99 %.3f ms\n",
-                millis(at(toFrame, 0.50)), millis(at(toFrame, 0.99)), millis(at(inFrame, 0.50)),
-                millis(at(inFrame, 0.99)));
+    double waitSum = 0;
+    for (const std::int64_t w : toFrame) {
+        waitSum += static_cast<double>(w);
+    }
+    std::printf("  wait for the frame: mean %.2f ms (half a frame is 8.33), p50 %.2f ms, p99 %.2f ms; handling in the "
+                "frame: p50 %.3f ms, p99 %.3f ms\n",
+                waitSum / static_cast<double>(toFrame.size()) / 1e6, millis(at(toFrame, 0.50)),
+                millis(at(toFrame, 0.99)), millis(at(inFrame, 0.50)), millis(at(inFrame, 0.99)));
 }
 
 // What a wake-up costs the reader. raise() is one release store: timed over ten million calls against a plain
@@ -239,6 +250,53 @@ void reportWakeupCost()
                 raise, store, transfer);
 }
 
+// How long a thread asleep in poll() takes to run again once a byte arrives on its socket: what the connection's
+// reader waits before it can cut a message, on this machine under its present load. 400 bytes at random moments
+// (gaps of 5 to 25 ms) over a socket pair.
+void reportReaderWakeUp()
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
+        std::perror("socketpair");
+        return;
+    }
+    constexpr int kBytes = 400;
+    std::vector<std::int64_t> delays;
+    delays.reserve(kBytes);
+    std::thread sleeper([&] {
+        for (int i = 0; i < kBytes; ++i) {
+            pollfd p{pair[1], POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0) {
+                return;
+            }
+            std::int64_t sentAt = 0;
+            if (::recv(pair[1], &sentAt, sizeof sentAt, MSG_WAITALL) != static_cast<ssize_t>(sizeof sentAt)) {
+                return;
+            }
+            delays.push_back(nowNanos() - sentAt);
+        }
+    });
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> gap(5000, 25000);
+    for (int i = 0; i < kBytes; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(gap(random)));
+        const std::int64_t sentAt = nowNanos();
+        if (::send(pair[0], &sentAt, sizeof sentAt, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof sentAt)) {
+            break;
+        }
+    }
+    sleeper.join();
+    ::close(pair[0]);
+    ::close(pair[1]);
+    if (delays.empty()) {
+        return;
+    }
+    std::sort(delays.begin(), delays.end());
+    std::printf("a thread asleep in poll() runs again %.3f ms after its data arrives (p50), %.3f ms (p99), %.3f ms "
+                "(max): the reader's own wake-up, before it can cut and queue\n",
+                millis(delays[delays.size() / 2]), millis(delays[delays.size() * 99 / 100]), millis(delays.back()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -246,7 +304,7 @@ int main(int argc, char** argv)
     Plan plan;
     if (argc > 1) {
         plan.gameSeconds = std::max(1.0, std::atof(argv[1]));
-        plan.burstSeconds = plan.gameSeconds / 3;
+        plan.burstSeconds = plan.gameSeconds;
     }
     std::printf("network_latency: game rate (1 message, gaps of 100 ms on average) for %.0f s, then bursts (%d "
                 "messages, gaps of 200 ms on average) for %.0f s; frames at 60 per second on the wall clock\n",
@@ -329,5 +387,6 @@ int main(int argc, char** argv)
                     millis(frameGaps[frameGaps.size() * 99 / 100]), millis(frameGaps.back()));
     }
     reportWakeupCost();
+    reportReaderWakeUp();
     return 0;
 }
