@@ -4,36 +4,23 @@
 #include <initializer_list>
 #include <string>
 
+#include "tools/assetgen/SoundRecipes.h"
+
 namespace quillmar {
 
 namespace {
 
+// The shared recipes (tools/assetgen/SoundRecipes.h): sox with repeatable dither, lame without ReplayGain or a tag,
+// effects encoded at 64 kbit/s mono.
+using assetgen::Args;
+using assetgen::effect;
 using assetgen::FileJob;
-using Args = std::vector<std::string>;
-
-// sox with repeatable dither and noise (-R: the same recipe gives the same bytes) and only its error messages.
-Args sox(std::initializer_list<std::string> args)
-{
-    Args a{"sox", "-R", "-V1"};
-    a.insert(a.end(), args.begin(), args.end());
-    return a;
-}
+using assetgen::lame;
+using assetgen::sox;
 
 Args append(Args a, const Args& more)
 {
     a.insert(a.end(), more.begin(), more.end());
-    return a;
-}
-
-// A constant-bit-rate MP3: SDL_mixer picks its decoder by the file's extension, so a ".mp3" must be one. No
-// ReplayGain analysis and no ID3 tag keep the bytes a function of the samples alone.
-Args lame(const std::string& kbps, bool mono)
-{
-    Args a{"lame", "--quiet", "--noreplaygain", "-b", kbps, "-q", "2"};
-    if (mono) {
-        a.insert(a.end(), {"-m", "m"});
-    }
-    a.insert(a.end(), {"{dir}/final.wav", "{dir}/out.mp3"});
     return a;
 }
 
@@ -142,16 +129,6 @@ FileJob speech(const Voice& voice, const Phrase& phrase)
 // ---------------------------------------------------------------------------------------------------------------------
 // Effects: short and soft, peaks well below the speech
 // ---------------------------------------------------------------------------------------------------------------------
-
-FileJob effect(const std::string& name, std::vector<Args> steps)
-{
-    FileJob job;
-    job.output = name;
-    job.product = "out.mp3";
-    job.steps = std::move(steps);
-    job.steps.push_back(lame("64", true));
-    return job;
-}
 
 // A wooden "tock": a fast falling chirp over a breath of noise.
 FileJob click(const std::string& name)
