@@ -186,6 +186,10 @@ bool VelmoraServer::start(std::string& error)
         impl_.reset();
         return false;
     }
+    // The addresses the web API gives (head pictures, the package) name the host the clients reach it at.
+    const std::string host = config_.publicHost();
+    const bool v6 = host.find(':') != std::string::npos;
+    m.webApi->setPublicBase("http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(m.web->port()));
     std::vector<RoomServer*> rooms;
     for (auto& r : m.rooms) {
         rooms.push_back(r.get());
@@ -259,6 +263,20 @@ void VelmoraServer::stop()
     while (m.io.poll() > 0) {
     }
     impl_.reset();
+}
+
+int VelmoraServer::pushNews(const std::string& text)
+{
+    int sent = 0;
+    call([&] { sent = impl_->platform->pushNews(text); });
+    return sent;
+}
+
+bool VelmoraServer::lockDesk(std::size_t room, std::uint8_t desk, bool locked)
+{
+    bool done = false;
+    call([&] { done = room < impl_->rooms.size() && impl_->rooms[room]->lockDesk(desk, locked); });
+    return done;
 }
 
 void VelmoraServer::call(const std::function<void()>& f)

@@ -77,6 +77,11 @@ public:
     // Runs `f` on the servers' thread and returns when it has run (tests look inside with it). `f` must not block.
     void call(const std::function<void()>& f);
 
+    // Operator commands (from the controlling thread): platform news to every logged-in player (returns how many
+    // got it); a desk of an ordinary room locked or unlocked (room from 0, desk from 0; false for no such desk).
+    int pushNews(const std::string& text);
+    bool lockDesk(std::size_t room, std::uint8_t desk, bool locked);
+
     // The servers' parts, for tests inside call(): valid while running, on the servers' thread only.
     ServerStore& store();
     PrivateRoomRegistry& privateRooms();

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sstream>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +50,10 @@ Options:
   --web-port N         the web API's port (default: the port of the "api_host" setting, else 8016; 0 = free)
   --db FILE            the SQLite database (default $XDG_DATA_HOME/velmora/server.sqlite3; ":memory:" keeps nothing)
   --seed N             repeatable deals and robots (0 = random)
+  --console            read operator commands from the standard input, one a line:
+                         news TEXT            platform news to every logged-in player
+                         lock ROOM DESK       close desk DESK (from 1) of ordinary room ROOM (from 1)
+                         unlock ROOM DESK     open it again
   --ports-file FILE    once every port is bound, write them there as JSON:
                        {"platform": P, "rooms": [R1, R2, R3], "contest_rooms": [C1, C2], "private_room": Q,
                         "web": W, "pid": PID}
@@ -103,6 +109,42 @@ void raiseFileLimit(const velmora::server::ServerConfig& config)
     }
 }
 
+// One operator command line; the text of its answer.
+std::string consoleCommand(velmora::server::VelmoraServer& server, const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb == "news") {
+        std::string text;
+        std::getline(in >> std::ws, text);
+        if (text.empty()) {
+            return "news: a text is needed";
+        }
+        return "news: sent to " + std::to_string(server.pushNews(text)) + " player(s)";
+    }
+    if (verb == "lock" || verb == "unlock") {
+        long room = 0, desk = 0;
+        if (!(in >> room >> desk) || room < 1 || desk < 1 || desk > 255 ||
+            !server.lockDesk(static_cast<std::size_t>(room - 1), static_cast<std::uint8_t>(desk - 1), verb == "lock")) {
+            return verb + ": ROOM and DESK (from 1) of an ordinary room are needed";
+        }
+        return verb + ": room " + std::to_string(room) + " desk " + std::to_string(desk);
+    }
+    return verb.empty() ? std::string() : "unknown command \"" + verb + "\" (news, lock, unlock)";
+}
+
+void runConsole(velmora::server::VelmoraServer& server)
+{
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const std::string answer = consoleCommand(server, line);
+        if (!answer.empty()) {
+            std::cerr << "velmora-server: " << answer << "\n";
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,6 +160,7 @@ int main(int argc, char** argv)
     int privatePort = -1;
     int webPort = -1;
     long long seed = -1;
+    bool console = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -133,6 +176,10 @@ int main(int argc, char** argv)
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return kExitOk;
+        }
+        if (a == "--console") {
+            console = true;
+            continue;
         }
         if (a == "--config" || a == "--ports-file" || a == "--bind" || a == "--db" || a == "--port" ||
             a == "--room-port" || a == "--contest-port" || a == "--private-port" || a == "--web-port" ||
@@ -230,6 +277,11 @@ int main(int argc, char** argv)
         QM::QMLog::logError("velmora-server: the ports file cannot be written");
         server.stop();
         return kExitStartFailed;
+    }
+    if (console) {
+        // The operator's commands: a thread of its own reads them and hands each to the servers' thread. It may be
+        // blocked reading when the server stops, so it is left to end with the process.
+        std::thread([&server] { runConsole(server); }).detach();
     }
     int signal = 0;
     sigwait(&stopSignals, &signal);

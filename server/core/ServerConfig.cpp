@@ -69,20 +69,50 @@ bool parseUnsigned(std::string_view text, std::int64_t maximum, std::int64_t& ou
     return true;
 }
 
+// A password as a room or a desk keeps it: compared as typed; printable ASCII only, at most the client's field.
+bool validPassword(std::string_view password)
+{
+    if (password.size() > limits::kMaxRoomPasswordBytes) {
+        return false;
+    }
+    for (const char c : password) {
+        if (c < 0x21 || c > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "3|5" into desk indexes 2 and 4, each within `desks`.
+bool parseDeskList(std::string_view text, int desks, std::vector<int>& out)
+{
+    while (!text.empty()) {
+        const std::size_t bar = text.find('|');
+        std::int64_t number = 0;
+        if (!parseUnsigned(text.substr(0, bar), limits::kMaxDesks, number) || number < 1 || number > desks) {
+            return false;
+        }
+        out.push_back(static_cast<int>(number - 1));
+        if (bar == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(bar + 1);
+    }
+    return !out.empty();
+}
+
 bool parseRoom(std::string_view entry, RoomSettings& out)
 {
-    std::string_view fields[5];
-    std::size_t count = 0;
-    while (count < 5) {
+    std::vector<std::string_view> fields;
+    while (true) {
         const std::size_t comma = entry.find(',');
-        fields[count++] = entry.substr(0, comma);
+        fields.push_back(entry.substr(0, comma));
         if (comma == std::string_view::npos) {
-            entry = {};
             break;
         }
         entry.remove_prefix(comma + 1);
     }
-    if (count < 4 || !entry.empty()) {
+    if (fields.size() < 4) {
         return false;
     }
     std::int64_t minMoney = 0;
@@ -98,13 +128,46 @@ bool parseRoom(std::string_view entry, RoomSettings& out)
     out.maxMoney = static_cast<std::uint32_t>(maxMoney);
     out.base = base;
     out.desks = static_cast<int>(desks);
-    out.password = count == 5 ? std::string(fields[4]) : std::string();
-    // A password is compared as typed; printable ASCII only, at most the client's password field.
-    if (out.password.size() > limits::kMaxRoomPasswordBytes) {
-        return false;
-    }
-    for (const char c : out.password) {
-        if (c < 0x21 || c > 0x7E) {
+    out.password.clear();
+    for (std::size_t i = 4; i < fields.size(); ++i) {
+        const std::string_view field = fields[i];
+        const std::size_t eq = field.find('=');
+        if (eq == std::string_view::npos) {
+            // The older form: a fifth field is the room's password.
+            if (i != 4 || !validPassword(field)) {
+                return false;
+            }
+            out.password = std::string(field);
+            continue;
+        }
+        const std::string_view key = field.substr(0, eq), value = field.substr(eq + 1);
+        if (key == "password") {
+            if (!validPassword(value)) {
+                return false;
+            }
+            out.password = std::string(value);
+        } else if (key == "kind") {
+            if (value == "normal") {
+                out.kind = RoomSettings::Kind::Normal;
+            } else if (value == "queue") {
+                out.kind = RoomSettings::Kind::Queue;
+            } else if (value == "auto") {
+                out.kind = RoomSettings::Kind::AutoDesk;
+            } else {
+                return false;
+            }
+        } else if (key == "locked") {
+            if (!parseDeskList(value, out.desks, out.lockedDesks)) {
+                return false;
+            }
+        } else if (key.size() > 4 && key.substr(0, 4) == "desk") {
+            std::int64_t number = 0;
+            if (!parseUnsigned(key.substr(4), limits::kMaxDesks, number) || number < 1 || number > out.desks ||
+                value.empty() || !validPassword(value)) {
+                return false;
+            }
+            out.deskPasswords[static_cast<int>(number - 1)] = std::string(value);
+        } else {
             return false;
         }
     }
@@ -128,6 +191,23 @@ std::string ServerConfig::publicHost() const
 }
 
 std::vector<RoomSettings> ServerConfig::defaultRooms()
+{
+    using Kind = RoomSettings::Kind;
+    RoomSettings starter{0, 0, 1, 24, {}};
+    RoomSettings junior{1000, 50000, 2, 16, {}};
+    junior.lockedDesks = {4};            // desk 5: closed by the operator
+    junior.deskPasswords = {{2, "168"}}; // desk 3: a table of friends
+    RoomSettings middle{5000, 200000, 5, 12, {}};
+    RoomSettings senior{20000, 0, 10, 8, {}};
+    RoomSettings friends{0, 0, 1, 8, "8888"};
+    RoomSettings queue{0, 0, 2, 16, {}};
+    queue.kind = Kind::Queue;
+    RoomSettings quick{0, 0, 1, 16, {}};
+    quick.kind = Kind::AutoDesk;
+    return {starter, junior, middle, senior, friends, queue, quick};
+}
+
+std::vector<RoomSettings> ServerConfig::testRooms()
 {
     return {RoomSettings{0, 0, 1, 16, {}}, RoomSettings{1000, 0, 10, 16, {}}, RoomSettings{20000, 0, 100, 16, {}}};
 }
@@ -187,6 +267,7 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
                               settings::kRooms.fileKey);
         c.rooms = defaultRooms();
     }
+    c.lobby = LobbyConfig::fromSettings(s);
     c.privateDesks = static_cast<int>(s.getInt64(settings::kPrivateDesks, c.privateDesks, 1, limits::kMaxDesks));
     c.privateRounds[0] = static_cast<int>(s.getInt64(settings::kPrivateRounds1, c.privateRounds[0], 1, 255));
     c.privateRounds[1] = static_cast<int>(s.getInt64(settings::kPrivateRounds2, c.privateRounds[1], 1, 255));
@@ -258,12 +339,12 @@ ServerConfig ServerConfig::forTests()
     c.privateRoomPort = 0;
     c.webPort = 0;
     c.dbPath = ":memory:";
+    c.rooms = testRooms();
     // The shipped defaults of the shared settings, so that a client on its default settings speaks with it.
     c.handshakeKey = QM::QMSettings::kDefaultHandshakeKey;
     c.checkDivisor = QM::QMSettings::kDefaultCheckDivisor;
     c.clientToken = QM::QMSettings::kDefaultClientToken;
     c.clientFixed = QM::QMSettings::kDefaultClientFixed;
-    c.rooms = defaultRooms();
     c.privateDesks = 8;
     c.robotWait = Millis(0);
     c.privateRobotWait = Millis(-1);

@@ -12,11 +12,13 @@
 // Thread safety: a plain value; fromSettings reads QMSettings, which is safe from any thread.
 
 #include "common/config/QMSettings.h"
+#include "server/core/LobbyConfig.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/ServiceConfig.h"
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,11 +32,23 @@ namespace velmora::server {
 // optional room password (checked by the platform's room password check; plain text in the settings).
 struct RoomSettings
 {
+    // How the room seats its players: at a desk the player picks, through the queue (the room rule 0x40000), or at a
+    // desk the client picks for the player (the room rule 0x10000).
+    enum class Kind
+    {
+        Normal,
+        Queue,
+        AutoDesk,
+    };
+
     std::uint32_t minMoney = 0; // coins needed to enter; 0 = none
     std::uint32_t maxMoney = 0; // most coins allowed to enter; 0 = none
     std::int64_t base = 1;      // coins per hu
     int desks = 16;             // 1 to 255
     std::string password;       // empty = none
+    Kind kind = Kind::Normal;
+    std::vector<int> lockedDesks{};             // desk indexes (from 0) that nobody may sit at
+    std::map<int, std::string> deskPasswords{}; // desk index (from 0) -> the password its players must give
 
     bool operator==(const RoomSettings&) const = default;
 };
@@ -120,6 +134,9 @@ struct ServerConfig
     // ---- The lobby's services (bank, store, gift shop, rewards, promotion, contests) ----
     ServiceConfig services;
 
+    // ---- The lobby's screens (social login, version check, feature switches, pushed news, rewards) ----
+    LobbyConfig lobby;
+
     // The address that room records and web answers give for this server.
     std::string publicHost() const;
 
@@ -131,9 +148,14 @@ struct ServerConfig
     // fixed seed, and the shipped defaults of the shared secrets: what tests start.
     static ServerConfig forTests();
 
-    // The default rooms: a free room, and two with money limits.
+    // The default rooms of the program: a free room, three with money limits (one with a locked desk and a desk
+    // password), a room with a password, a queue room and an auto-desk room.
     static std::vector<RoomSettings> defaultRooms();
-    // Parses "min,max,base,desks[,password]" entries separated by ";". Nothing when any entry is invalid.
+    // The rooms tests start with: a free room, and two with money limits.
+    static std::vector<RoomSettings> testRooms();
+    // Parses "min,max,base,desks[,password][,key=value...]" entries separated by ";". The keys: "password=",
+    // "kind=" (normal, queue, auto), "locked=" (desk numbers from 1, separated by "|") and "deskN=" (the password of
+    // desk N, from 1). Nothing when any entry is invalid.
     static bool parseRooms(const std::string& text, std::vector<RoomSettings>& out);
 };
 

@@ -94,6 +94,7 @@ bool PlatformServer::listen(std::string& error)
 void PlatformServer::start()
 {
     service_.start(context_.config.probeInterval, context_.config.idleTimeout);
+    scheduleNewsPush();
 }
 
 void PlatformServer::stop()

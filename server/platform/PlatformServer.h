@@ -25,6 +25,7 @@
 #include "server/core/ServerContext.h"
 #include "server/net/TcpService.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,9 @@ public:
     void addService(PlatformService* service) { services_.push_back(service); }
     // The ordinary and contest rooms of the room list.
     const std::vector<RoomServer*>& rooms() const { return rooms_; }
+    // Platform news to every logged-in player (an operator's command, or the settings' news_push). The text is
+    // UTF-8; the players get it as the platform's system news (103/1). Returns the players it went to.
+    int pushNews(const std::string& text);
 
     bool listen(std::string& error);
     void start();
@@ -65,9 +69,9 @@ private:
     struct Session
     {
         std::shared_ptr<ClientLink> link;
-        std::int32_t user = 0;    // 0 until a login is accepted
-        bool checking = false;    // a login's password is being checked
-        bool registering = false; // a registration's verifier is being made
+        std::int32_t user = 0;                // 0 until a login is accepted
+        bool checking = false;                // a login's password is being checked
+        bool registering = false;             // a registration's verifier is being made
     };
 
     // One message of the platform session: its ids, its record's size, whether it needs a login, and its handler.
@@ -88,6 +92,8 @@ private:
     void onGameList(Session& s, ClientLink& link, const std::uint8_t* body);
     void onRoomList(Session& s, ClientLink& link, const std::uint8_t* body);
     void onRoomPassword(Session& s, ClientLink& link, const std::uint8_t* body);
+    // The periodic news of the settings (news_push), from start() on.
+    void scheduleNewsPush();
 
     // The rest of a login once its password has been checked against `verifier`.
     void loginChecked(ClientLink& link, std::int32_t accountId, const std::string& digest,

@@ -28,6 +28,7 @@ constexpr std::uint32_t kLoginRoomFull = 10;     // "房间人数已经满"
 constexpr std::uint32_t kLoginNotAllowed = 0;    // "未知登录错误": another game, or money outside the limits
 constexpr std::uint32_t kSitGameStarted = 51;    // "坐下此位置失败,游戏已经开始了!"
 constexpr std::uint32_t kSitTaken = 52;          // "坐下此位置失败,下次动作快一点喔!"
+constexpr std::uint32_t kSitWrongDeskPassword = 53; // "游戏桌密码错误,请在游戏设置中重新设置您的携带密码!"
 constexpr std::uint32_t kSitConditions = 56;  // "本桌玩家设置的进入条件，您不符合本桌进入条件!"
 constexpr std::uint32_t kSitPlaying = 60;     // "您正在游戏中..."
 constexpr std::uint32_t kSitNotAllowed = 61;  // "您不能加入此游戏桌游戏!"
@@ -60,8 +61,8 @@ QM::tagUserInfoStruct recordOf(const Account& a, std::uint32_t ipv4)
 } // namespace
 
 RoomServer::RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSettings settings, int port)
-    : context_(context), kind_(kind), roomId_(roomId), settings_(std::move(settings)), wantedPort_(port),
-      name_(kind == Kind::Private ? std::string("private room") : "room " + std::to_string(roomId)),
+    : context_(context), kind_(kind), roomId_(roomId), settings_(std::move(settings)), access_(settings_),
+      wantedPort_(port), name_(kind == Kind::Private ? std::string("private room") : "room " + std::to_string(roomId)),
       service_(context.io, context.timers, *this, CheckRule::Room,
                TcpService::Keys{context.config.handshakeKey, context.config.checkDivisor}, name_, context.nextSeed(),
                context.serviceOptions(), &context.connections, &context.logs),
@@ -126,6 +127,11 @@ QM::tagComRoomInfo RoomServer::record() const
         r.roomRule = contest_->roomRule();
         r.contestID = contest_->contestId();
         r.contestGroup = static_cast<std::uint32_t>(contest_->settings().group);
+    } else if (settings_.kind == RoomSettings::Kind::Queue) {
+        // How the room seats its players.
+        r.roomRule |= QM::kRoomRuleQueue;
+    } else if (settings_.kind == RoomSettings::Kind::AutoDesk) {
+        r.roomRule |= QM::kRoomRuleAutoDesk;
     }
     // Byte 234 of the record marks a room with a password (the room list then asks for it).
     r.reserved3[234 - offsetof(QM::tagComRoomInfo, reserved3)] = settings_.password.empty() ? 0 : 1;
@@ -184,7 +190,7 @@ void RoomServer::announceSit(const RoomUser& u)
 {
     QM::tagMSG_GR_R_UserSit r{};
     r.dwUserID = u.id;
-    r.bLock = 0;
+    r.bLock = access_.hasPassword(u.desk()) ? 1 : 0;
     r.bDeskIndex = u.desk();
     r.bDeskStation = u.seat();
     r.bUserState = u.state();
@@ -193,9 +199,12 @@ void RoomServer::announceSit(const RoomUser& u)
 
 void RoomServer::announceStandUp(const RoomUser& u, std::uint8_t desk, std::uint8_t seat)
 {
+    if (desk < desks_.size() && desks_[desk]->occupied() == 0) {
+        access_.emptied(desk); // a password the first player gave goes with the last one
+    }
     QM::tagMSG_GR_R_UserSit r{};
     r.dwUserID = u.id;
-    r.bLock = 0;
+    r.bLock = access_.hasPassword(desk) ? 1 : 0;
     r.bDeskIndex = desk; // the desk and seat left: the client matches the answer to its desk by them
     r.bDeskStation = seat;
     r.bUserState = QM::USER_STATE_STAND;
@@ -655,7 +664,12 @@ void RoomServer::loginChecked(ClientLink& link, std::int32_t accountId, const Pa
         }
     }
     sendUserList(link, list);
-    QM::MSG_GR_DeskStatus status{};
+    for (const auto& d : desks_) {
+        if (d->occupied() == 0) {
+            access_.emptied(d->index());
+        }
+    }
+    const QM::MSG_GR_DeskStatus status = access_.status();
     link.send(M::kMainUserList, M::kAssDeskStatus, 0, &status, sizeof status);
     if (back && u.seated() && isPrivate()) {
         const std::vector<std::uint8_t> record = desks_[u.desk()]->privateRecord();
@@ -721,6 +735,20 @@ void RoomServer::onSit(const Incoming& in)
         }
     }
     Desk& d = *desks_[request.bDeskIndex];
+    if (d.occupied() == 0) {
+        access_.emptied(d.index());
+    }
+    const std::string password = QM::recordText(request.szPassword);
+    switch (access_.check(d.index(), password)) {
+    case DeskAccess::Verdict::Locked:
+        sitError(link, kSitNotAllowed);
+        return;
+    case DeskAccess::Verdict::WrongPassword:
+        sitError(link, kSitWrongDeskPassword);
+        return;
+    case DeskAccess::Verdict::Allowed:
+        break;
+    }
     if (d.playing()) {
         sitError(link, kSitGameStarted);
         return;
@@ -736,7 +764,21 @@ void RoomServer::onSit(const Incoming& in)
     if (u.seated()) {
         desks_[u.desk()]->standUp(u.seat());
     }
+    access_.seated(d.index(), password, d.occupied() == 0);
     d.sit(u, request.bDeskStation);
+}
+
+bool RoomServer::lockDesk(std::uint8_t desk, bool locked)
+{
+    if (isPrivate() || desk >= desks_.size()) {
+        return false;
+    }
+    if (access_.lock(desk, locked)) {
+        for (const auto& [id, u] : users_) {
+            sendTo(u, M::kMainManage, desk, locked ? M::kHandleLockDesk : 0, nullptr, 0);
+        }
+    }
+    return true;
 }
 
 void RoomServer::standUpRequest(RoomUser& u, ClientLink& link, bool forceQuit)
@@ -780,7 +822,7 @@ void RoomServer::quickSit(RoomUser& u, ClientLink& link)
     // The fullest desk that still has a seat and is not playing.
     Desk* best = nullptr;
     for (auto& d : desks_) {
-        if (d->playing() || d->firstFreeSeat() < 0) {
+        if (d->playing() || d->firstFreeSeat() < 0 || access_.check(d->index(), "") != DeskAccess::Verdict::Allowed) {
             continue;
         }
         if (best == nullptr || d->occupied() > best->occupied()) {

@@ -35,6 +35,7 @@
 #include "server/net/TcpService.h"
 #include "server/core/ServiceConfig.h"
 #include "server/room/Desk.h"
+#include "server/room/DeskAccess.h"
 #include "server/room/RoomUser.h"
 
 #include <map>
@@ -82,6 +83,10 @@ public:
     TcpService& service() { return service_; }
     ServerContext& context() { return context_; }
     Desk& desk(std::uint8_t index) { return *desks_[index]; }
+    // Who may sit where (locked desks, desk passwords) and the desk status block.
+    const DeskAccess& access() const { return access_; }
+    // Locks or unlocks a desk (an operator's command) and tells the room's users (115). False for no such desk.
+    bool lockDesk(std::uint8_t desk, bool locked);
 
     // MessageHandler
     void onMessage(ClientLink& link, const QM::tagNetMessageHead& head, const std::uint8_t* body,
@@ -195,6 +200,7 @@ private:
     Kind kind_;
     std::uint32_t roomId_;
     RoomSettings settings_;
+    DeskAccess access_;
     int wantedPort_;
     std::string name_;
     TcpService service_;

@@ -6,6 +6,7 @@
 #include "server/db/ServerStore.h"
 #include "server/room/PrivateRoomRegistry.h"
 #include "server/room/RoomServer.h"
+#include "server/web/LobbyWeb.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -90,7 +91,16 @@ WebApi::Response refused(const char* message)
 
 } // namespace
 
-WebApi::WebApi(ServerContext& context, RoomServer* privateServer) : context_(context), privateServer_(privateServer) {}
+WebApi::WebApi(ServerContext& context, RoomServer* privateServer)
+    : context_(context), privateServer_(privateServer), lobby_(std::make_unique<LobbyWeb>(context))
+{}
+
+WebApi::~WebApi() = default;
+
+void WebApi::setPublicBase(const std::string& base)
+{
+    lobby_->setPublicBase(base);
+}
 
 void WebApi::logLimited(const char* what, std::int32_t account, const std::string& address)
 {
@@ -134,11 +144,14 @@ std::int32_t WebApi::caller(const Request& r) const
 WebApi::Response WebApi::handle(const Request& r)
 {
     const std::string path = lower(r.path);
+    std::string type = param(r, "type");
+    if (type.empty()) {
+        type = param(r, "Type");
+    }
+    if (std::optional<Response> answer = lobby_->handle(r, path, type)) {
+        return *answer;
+    }
     if (path == "/public/xmlhttpuser.aspx") {
-        std::string type = param(r, "type");
-        if (type.empty()) {
-            type = param(r, "Type");
-        }
         if (r.method == "GET" && type == "GetMobilePayConfig") {
             return products();
         }
@@ -213,7 +226,8 @@ WebApi::Response WebApi::notices(const Request& r)
 
 WebApi::Response WebApi::module()
 {
-    return json([](Writer& w) {
+    const bool transfer = context_.config.lobby.transferSwitch;
+    return json([transfer](Writer& w) {
         field(w, "rs", "1");
         w.Key("content");
         w.StartArray();
@@ -224,6 +238,14 @@ WebApi::Response WebApi::module()
         w.Bool(false);
         w.Key("AdrOpen");
         w.Bool(false);
+        w.EndObject();
+        // "transfer" switches the bank's transfer between players.
+        w.StartObject();
+        field(w, "AttrKey", "transfer");
+        w.Key("IosOpen");
+        w.Bool(transfer);
+        w.Key("AdrOpen");
+        w.Bool(transfer);
         w.EndObject();
         w.EndArray();
     });
@@ -259,12 +281,11 @@ WebApi::Response WebApi::headImage(const Request& r)
         a = context_.store.accountById(static_cast<std::int32_t>(*uid));
     }
     return json([&](Writer& w) {
-        // Without a picture of its own the client draws the default head.
-        const bool has = a && !a->headImage.empty();
-        field(w, "rs", has ? "1" : "0");
+        // A player without a picture of its own gets the generated one the web server serves.
+        field(w, "rs", a ? "1" : "0");
         field(w, "UserId", uid ? *uid : 0);
-        if (has) {
-            field(w, "HeadImg", a->headImage);
+        if (a) {
+            field(w, "HeadImg", !a->headImage.empty() ? a->headImage : lobby_->headAddress(a->id));
         }
         for (const char* echo : {"DeskSeat", "ViewSeat"}) {
             const std::string v = param(r, echo);

@@ -10,7 +10,9 @@
 //                             type=WXIsUserInRoom (POST)     {"rs": "1"|"0", "ID", "RoomID", "NameID", "Password",
 //                             type=WXUserOpenRoom (POST)      "ServerIP", "SocketPort"} or {"rs": "0", "msg"}
 //                             type=WXUserEnterOpenRoom (POST)
-//   /public/auditconfig.ashx  action=GetConfigByKey (POST)   "module":   {"rs": "1", "content": [...]}
+//   /public/auditconfig.ashx  action=GetConfigByKey (POST)   "module":   {"rs": "1", "content": [...]}: the switches
+//                                                            "bControl" and "transfer"
+//   the lobby's social login, version check, package and head pictures: LobbyWeb
 // Numbers of the private-room answers are JSON strings, as the client reads them.
 //
 // The calls that act for a user (room cards, private rooms) answer only when the request carries, in the header
@@ -22,12 +24,14 @@
 #include "server/core/ServerContext.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velmora::server {
 
+class LobbyWeb;
 class RoomServer;
 
 class WebApi
@@ -47,9 +51,14 @@ public:
     {
         int status = 200;
         std::string body;
+        std::string contentType = "application/json; charset=utf-8";
     };
 
     WebApi(ServerContext& context, RoomServer* privateServer);
+    ~WebApi();
+
+    // "http://host:port" of the web server (the addresses of head pictures and packages), once it listens.
+    void setPublicBase(const std::string& base);
 
     Response handle(const Request& request);
 
@@ -73,6 +82,7 @@ private:
 
     ServerContext& context_;
     RoomServer* privateServer_;
+    std::unique_ptr<LobbyWeb> lobby_;
 };
 
 } // namespace velmora::server

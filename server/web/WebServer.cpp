@@ -40,12 +40,13 @@ const char* reasonOf(int status)
     }
 }
 
-std::string answerBytes(int status, const std::string& body)
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+std::string answerBytes(int status, const std::string& body, const std::string& contentType)
 {
-    std::string out =
-        "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
-        "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\nConnection: close\r\n\r\n";
+    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " +
+                      contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\nConnection: close\r\n\r\n";
     out += body;
     return out;
 }
@@ -172,7 +173,7 @@ private:
         }
         request_.remoteAddress = address_;
         const WebApi::Response r = server_.api_.handle(request_);
-        answer(r.status, r.body);
+        answer(r.status, r.body, r.contentType);
     }
 
     // The request line and the headers; false when it has answered the request as unreadable.
@@ -226,13 +227,13 @@ private:
         return true;
     }
 
-    void answer(int status, const std::string& body)
+    void answer(int status, const std::string& body, const std::string& contentType = kJson)
     {
         if (closed_ || answering_) {
             return;
         }
         answering_ = true;
-        out_ = answerBytes(status, body);
+        out_ = answerBytes(status, body, contentType);
         asio::async_write(socket_, asio::buffer(out_),
                           [self = shared_from_this()](const std::error_code&, std::size_t) { self->close(); });
     }

@@ -307,7 +307,7 @@ TEST_P(ProgramStop, WritesThePortsServesAndStopsCleanlyOnTheSignal)
     ASSERT_TRUE(ports.IsObject()) << text;
     ASSERT_TRUE(ports["platform"].IsInt());
     ASSERT_TRUE(ports["rooms"].IsArray());
-    EXPECT_EQ(ports["rooms"].Size(), 3u);
+    EXPECT_EQ(ports["rooms"].Size(), velmora::server::ServerConfig::defaultRooms().size());
     EXPECT_TRUE(ports["private_room"].IsInt());
     EXPECT_TRUE(ports["web"].IsInt());
     EXPECT_EQ(ports["pid"].GetInt(), c.pid);

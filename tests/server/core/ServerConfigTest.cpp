@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -35,7 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoomsCase{"OneRoom", "0,0,1,8", true},
                       RoomsCase{"TwoRoomsWithPassword", "0,0,1,8;500,900,5,2,door", true},
                       RoomsCase{"TooFewFields", "0,0,1", false}, RoomsCase{"TooManyFields", "0,0,1,8,pw,extra", false},
-                      RoomsCase{"NoDesks", "0,0,1,0", false}, RoomsCase{"TooManyDesks", "0,0,1,256", false},
+                      RoomsCase{"KeyedOptions", "0,0,1,8,kind=queue;10,0,1,4,password=pw,locked=1|4,desk2=168", true},
+                      RoomsCase{"UnknownKind", "0,0,1,8,kind=fast", false},
+                      RoomsCase{"LockedDeskOutsideTheRoom", "0,0,1,4,locked=5", false},
+                      RoomsCase{"DeskPasswordOutsideTheRoom", "0,0,1,4,desk0=x", false},
+                      RoomsCase{"EmptyDeskPassword", "0,0,1,4,desk1=", false},
+                      RoomsCase{"UnknownKey", "0,0,1,4,colour=red", false}, RoomsCase{"NoDesks", "0,0,1,0", false},
+                      RoomsCase{"TooManyDesks", "0,0,1,256", false},
                       RoomsCase{"MaximumBelowMinimum", "100,50,1,4", false}, RoomsCase{"NotANumber", "x,0,1,4", false},
                       RoomsCase{"Negative", "-1,0,1,4", false}, RoomsCase{"PasswordWithASpace", "0,0,1,4,a b", false},
                       RoomsCase{"Empty", "", false}),
@@ -51,6 +60,26 @@ TEST(RoomsText, FieldsLandInTheirPlaces)
     EXPECT_EQ(rooms[0].base, 5);
     EXPECT_EQ(rooms[0].desks, 2);
     EXPECT_EQ(rooms[0].password, "door");
+
+    ASSERT_TRUE(ServerConfig::parseRooms("0,0,2,16,kind=auto;10,0,1,6,password=pw,locked=1|4,desk2=168", rooms));
+    ASSERT_EQ(rooms.size(), 2u);
+    EXPECT_EQ(rooms[0].kind, RoomSettings::Kind::AutoDesk);
+    EXPECT_EQ(rooms[1].password, "pw");
+    EXPECT_EQ(rooms[1].lockedDesks, (std::vector<int>{0, 3})) << "desk numbers from 1, kept from 0";
+    EXPECT_EQ(rooms[1].deskPasswords, (std::map<int, std::string>{{1, "168"}}));
+}
+
+TEST(ServerConfig, TheDefaultRoomsHaveEveryKindTheRoomListShows)
+{
+    const std::vector<RoomSettings> rooms = ServerConfig::defaultRooms();
+    auto any = [&](auto&& test) { return std::any_of(rooms.begin(), rooms.end(), test); };
+    EXPECT_GE(rooms.size(), 5u) << "more than one page of the room list";
+    EXPECT_TRUE(any([](const RoomSettings& r) { return !r.password.empty(); }));
+    EXPECT_TRUE(any([](const RoomSettings& r) { return r.kind == RoomSettings::Kind::Queue; }));
+    EXPECT_TRUE(any([](const RoomSettings& r) { return r.kind == RoomSettings::Kind::AutoDesk; }));
+    EXPECT_TRUE(any([](const RoomSettings& r) { return !r.lockedDesks.empty() && !r.deskPasswords.empty(); }));
+    EXPECT_TRUE(any([](const RoomSettings& r) { return r.minMoney > 0 && r.maxMoney > 0; }));
+    EXPECT_TRUE(any([](const RoomSettings& r) { return r.minMoney > 0 && r.maxMoney == 0; }));
 }
 
 class ConfigFromSettings : public ::testing::Test

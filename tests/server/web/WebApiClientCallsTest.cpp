@@ -116,8 +116,9 @@ TEST_F(WebApiClientCallsTest, TheCallsForAPlayerAnswerForItOnceItIsLoggedIn)
 
     const Answer head = send(QM::QMWebApi::getHeadImg(QM::PlatformConfig::getOrderUrl(), p.id));
     ASSERT_EQ(head.status, 200) << head.body;
-    EXPECT_EQ(head.text("rs"), "0") << "no picture of its own: the default head";
+    EXPECT_EQ(head.text("rs"), "1") << "a player without a picture of its own gets the generated one";
     EXPECT_EQ(head.text("UserId"), std::to_string(p.id));
+    EXPECT_NE(head.text("HeadImg").find("/head/" + std::to_string(p.id) + ".png"), std::string::npos);
     const Answer atTable = send(QM::QMWebApi::getHeadImgAtTable(QM::PlatformConfig::getOrderUrl(), p.id, 2, 1));
     EXPECT_EQ(atTable.text("DeskSeat"), "2");
     EXPECT_EQ(atTable.text("ViewSeat"), "1");

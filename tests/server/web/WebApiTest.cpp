@@ -75,16 +75,23 @@ TEST_F(WebApiTest, CallsForAUserAnswerOnlyForAUserLoggedInOnThePlatform)
     EXPECT_EQ(w.openRoom(p.id, 1, 0).text("rs"), "0");
 }
 
-TEST_F(WebApiTest, HeadPictureAnswersWithoutAPictureForTheDefaultHead)
+TEST_F(WebApiTest, HeadPictureOfAPlayerWithoutOneOfItsOwnIsTheGeneratedOne)
 {
     Player p = makePlayer("headless");
     WebTestClient w = web();
     const WebAnswer head =
         w.post("/public/xmlhttpuser.aspx?", "type=GetHeadImg&uid=" + std::to_string(p.id) + "&DeskSeat=2&ViewSeat=1");
     ASSERT_TRUE(head.ok());
-    EXPECT_EQ(head.text("rs"), "0");
+    EXPECT_EQ(head.text("rs"), "1");
     EXPECT_EQ(head.text("UserId"), std::to_string(p.id));
-    EXPECT_FALSE(head.json.HasMember("HeadImg"));
+    EXPECT_EQ(head.text("HeadImg"),
+              "http://127.0.0.1:" + std::to_string(server_->ports().web) + "/head/" + std::to_string(p.id) + ".png");
+    EXPECT_EQ(head.text("DeskSeat"), "2");
+    // A player who does not exist has no head.
+    const WebAnswer none = w.post("/public/xmlhttpuser.aspx?", "type=GetHeadImg&uid=987654");
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(none.text("rs"), "0");
+    EXPECT_FALSE(none.json.HasMember("HeadImg"));
 }
 
 TEST_F(WebApiTest, KeptAliveClientsAreAnsweredAndClosed)
