@@ -44,8 +44,8 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 
 std::string answerBytes(int status, const std::string& body, const std::string& contentType)
 {
-    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " +
-                      contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
+    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
+                      "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
                       "\r\nConnection: close\r\n\r\n";
     out += body;
     return out;
