@@ -1,6 +1,6 @@
 #pragma once
-// LobbyConfig: what the reference servers are told for the lobby's own screens (the services have ServiceConfig), from the same settings file and
-// environment as the rest (QMSettings; file key / environment variable):
+// LobbyConfig: what the reference servers are told for the lobby's own screens (the services have ServiceConfig), from
+// the same settings file and environment as the rest (QMSettings; file key / environment variable):
 //
 //   social_test_code / VELMORA_SOCIAL_TEST_CODE   the authorisation code the web API's social login ("WeLogin")
 //                                                 accepts for the test identity (default: the desktop channel's

@@ -7,7 +7,6 @@
 #include "server/core/TextCodec.h"
 #include "server/net/ClientLink.h"
 
-
 namespace velmora::server {
 
 int PlatformServer::pushNews(const std::string& text)

@@ -69,9 +69,9 @@ private:
     struct Session
     {
         std::shared_ptr<ClientLink> link;
-        std::int32_t user = 0;                // 0 until a login is accepted
-        bool checking = false;                // a login's password is being checked
-        bool registering = false;             // a registration's verifier is being made
+        std::int32_t user = 0;    // 0 until a login is accepted
+        bool checking = false;    // a login's password is being checked
+        bool registering = false; // a registration's verifier is being made
     };
 
     // One message of the platform session: its ids, its record's size, whether it needs a login, and its handler.

@@ -14,8 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class PlatformLobbyTest : public ServerFixture
-{
-};
+{};
 
 TEST_F(PlatformLobbyTest, AnOperatorsNewsReachesEveryLoggedInPlayer)
 {
