@@ -1,11 +1,14 @@
 #include "host/desktop/DesktopGames.h"
 
+#include "games/quillmar/ui/GameTableUI.h"
+
 namespace velmora::desktop {
 
 QM::QMGameCreator::GameCreator tableCreator()
 {
-    // FIXME(table): register Quillmar::GameTableUI::create here once the table screen is in the tree.
-    return {};
+    return [](std::uint32_t deskNo, bool flag) -> std::shared_ptr<engine::Node> {
+        return Quillmar::GameTableUI::create(static_cast<unsigned char>(deskNo), flag);
+    };
 }
 
 } // namespace velmora::desktop

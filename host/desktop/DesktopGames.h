@@ -7,8 +7,7 @@
 
 namespace velmora::desktop {
 
-// Builds the card game's table for a desk; empty while this build has no table screen (the lobby then has no game
-// to open, and says so).
+// Builds the card game's table screen (Quillmar::GameTableUI) for a desk.
 QM::QMGameCreator::GameCreator tableCreator();
 
 } // namespace velmora::desktop

@@ -6,11 +6,16 @@
 //   velmora --splash                 the splash (the launch video) first
 //   velmora --script FILE            runs a UI script (docs/ui-script.md) in the window; the exit status is its result
 //   velmora --script FILE --headless the same without a window (no display needed)
+//   velmora --quick-play             a guest straight to a private room (the reference server fills it with robots
+//                                    when its private_robot_wait_ms says so), past the login screen
+//   velmora --autoplay               the table played for the person, by touches as a player makes them
 //
-// The servers are the ones the deployment settings name (QMSettings: VELMORA_PLATFORM_HOST, ...).
+// The servers are the ones the deployment settings name (QMSettings: VELMORA_PLATFORM_HOST, ...), or --platform and
+// --web.
 // Exit status: 0 done (or every script step passed); 1 a script step failed, or the screens cannot be built; 2 a
 // usage error; 3 no window can be opened (no display, or a build without SDL).
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +35,14 @@
 #include "engine/UiScript.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "host/app/AppDelegate.h"
+#include "common/config/QMSettings.h"
+#include "common/ui/GamePromptLayer.h"
+#include "host/desktop/AutoPlayer.h"
 #include "host/desktop/DesktopGames.h"
+#include "host/desktop/QuickPlay.h"
+#include "platform/QMGameCreator.h"
+#include "platform/QMPlatformLogic.h"
+#include "room/QMRoomLogic.h"
 #include "host/desktop/DesktopWindow.h"
 #include "host/desktop/QMDesktopChannel.h"
 #include "lobby/GameExitLayer.h"
@@ -47,6 +59,10 @@ struct Options
 {
     bool splash = false;
     bool headless = false;
+    bool quickPlay = false;
+    bool autoplay = false;
+    std::optional<std::string> platform; // HOST:PORT
+    std::optional<std::string> web;      // HOST[:PORT]
     std::string script;
     std::string shots;
     int width = 1280;
@@ -56,15 +72,21 @@ struct Options
 void usage(std::FILE* out)
 {
     std::fprintf(out,
-                 "usage: velmora [--splash] [--script FILE [--headless] [--shots DIR]] [--size WxH]\n"
+                 "usage: velmora [--splash] [--quick-play] [--autoplay] [--script FILE [--headless] [--shots DIR]]\n"
+                 "               [--size WxH] [--platform HOST:PORT] [--web HOST[:PORT]]\n"
                  "\n"
                  "The Velmora client in a window, on the login screen.\n"
                  "  --splash        show the splash (the launch video) before the login screen\n"
+                 "  --quick-play    log in as a guest and open a private room at once (the reference server\n"
+                 "                  fills it with robots when its private_robot_wait_ms is set)\n"
+                 "  --autoplay      play the table for the person, by touches as a player makes them\n"
                  "  --script FILE   run a UI script (a JSON list of steps, see docs/ui-script.md); the exit status\n"
                  "                  is 0 when every step passed and 1 at the first that failed\n"
                  "  --headless      with --script: no window (no display needed)\n"
                  "  --shots DIR     where the script's relative screenshot names go (default: the current folder)\n"
                  "  --size WxH      the window's size in pixels (default 1280x800)\n"
+                 "  --platform HOST:PORT  the platform server instead of the settings' one\n"
+                 "  --web HOST[:PORT]     the web API instead of the settings' one\n"
                  "  --help          this text\n"
                  "The servers are the ones the settings name (VELMORA_PLATFORM_HOST, VELMORA_PLATFORM_PORT,\n"
                  "VELMORA_WEB_HOST, VELMORA_API_HOST or the settings file). Escape is the back key.\n"
@@ -89,6 +111,24 @@ bool parse(int argc, char** argv, Options& options, bool& help)
             options.splash = true;
         } else if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--quick-play") {
+            options.quickPlay = true;
+        } else if (arg == "--autoplay") {
+            options.autoplay = true;
+        } else if (arg == "--platform") {
+            std::string address;
+            const std::size_t colon = value(address) ? address.rfind(':') : std::string::npos;
+            if (colon == std::string::npos || colon == 0 || colon + 1 == address.size() ||
+                address.find_first_not_of("0123456789", colon + 1) != std::string::npos) {
+                return false;
+            }
+            options.platform = address;
+        } else if (arg == "--web") {
+            std::string address;
+            if (!value(address)) {
+                return false;
+            }
+            options.web = address;
         } else if (arg == "--script") {
             if (!value(options.script)) {
                 return false;
@@ -126,6 +166,27 @@ std::optional<std::vector<engine::UiStep>> loadScript(const std::string& path)
     return steps;
 }
 
+// The command line's addresses become the environment's settings, which beat the settings file.
+void applyAddresses(const Options& options)
+{
+    if (options.platform) {
+        const std::size_t colon = options.platform->rfind(':');
+        ::setenv(QM::QMSettings::kPlatformHost.envName, options.platform->substr(0, colon).c_str(), 1);
+        ::setenv(QM::QMSettings::kPlatformPort.envName, options.platform->substr(colon + 1).c_str(), 1);
+    }
+    if (options.web) {
+        std::string web = *options.web;
+        for (const std::string scheme : {"http://", "https://"}) {
+            if (web.rfind(scheme, 0) == 0) {
+                web = web.substr(scheme.size());
+            }
+        }
+        ::setenv(QM::QMSettings::kApiHost.envName, web.c_str(), 1);
+        ::setenv(QM::QMSettings::kWebHost.envName, web.c_str(), 1);
+    }
+    QM::QMSettings::getInstance().reload();
+}
+
 // The host's services: the desktop channel, the package folder of version updates, quitting.
 void installHost()
 {
@@ -153,6 +214,7 @@ int main(int argc, char** argv)
         usage(stdout);
         return kExitOk;
     }
+    applyAddresses(options);
     std::optional<std::vector<engine::UiStep>> steps;
     if (!options.script.empty()) {
         steps = loadScript(options.script);
@@ -194,6 +256,28 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
 
+    // Past the login screen to a private room; a refusal is shown over the login screen.
+    velmora::desktop::QuickPlay quickPlay(
+        [](const std::string& text, bool failed) {
+            QM::QMLog::logInfo("velmora: %s", text.c_str());
+            if (failed) {
+                if (engine::Ptr<QM::GamePromptLayer> prompt = QM::GamePromptLayer::create()) {
+                    prompt->showPrompt(text);
+                }
+            }
+        },
+        [](unsigned char deskNo) {
+            QM::QMGameCreator* games = QM::QMGameCreator::getInstance();
+            return games->startGameClient(games->getCurrentGameNameID(), deskNo, true);
+        });
+    if (options.quickPlay) {
+        quickPlay.start();
+    }
+    velmora::desktop::AutoPlayer autoplay;
+    if (options.autoplay) {
+        autoplay.start();
+    }
+
     int status = kExitOk;
     std::unique_ptr<engine::UiScriptRunner> runner;
     if (steps) {
@@ -221,6 +305,16 @@ int main(int argc, char** argv)
     } else {
         engine::FrameLoop::shared().run();
     }
+    autoplay.stop();
+    quickPlay.stop();
+    // The window is closed: the table's connection goes as the table would leave it, and the readers end before the
+    // process does.
+    QM::QMRoomLogic* room = QM::QMRoomLogic::getInstance();
+    QM::QMPlatformLogic* platform = QM::QMPlatformLogic::getInstance();
+    room->close();
+    platform->close();
+    room->socketLogic().connection().waitForReaderEnd(std::chrono::seconds(5));
+    platform->socketLogic().connection().waitForReaderEnd(std::chrono::seconds(5));
     QM::Market::sharedMarket()->setChannel(nullptr);
     return status;
 }

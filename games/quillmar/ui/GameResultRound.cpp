@@ -62,7 +62,8 @@ void SetResultRowUser(engine::Node* row, const std::string& name, engine::Node* 
     if (engine::Ptr<engine::Node> circle =
             HeadPicture::make(engine::Sprite::createWithSpriteFrame(source->getSpriteFrame()), radius)) {
         circle->setPosition(kHeadX, kHeadY);
-        back->addChild(circle, -1);
+        // Over the frame's picture, whose middle is filled: the head covers it inside the ring.
+        back->addChild(circle, 1);
     }
 }
 

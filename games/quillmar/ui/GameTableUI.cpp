@@ -29,6 +29,9 @@
 #include "games/quillmar/ui/HeadPicture.h"
 #include "games/quillmar/ui/PokerCard.h"
 #include "games/quillmar/ui/SceneRoot.h"
+#include "lobby/GameMenu.h"
+#include "lobby/GamePlatform.h"
+#include "lobby/GameSetLayer.h"
 #include "platform/QMGameCreator.h"
 #include "platform/QMPlatformLogic.h"
 #include "room/QMRoomLogic.h"
@@ -183,7 +186,7 @@ void GameTableExits::returnToLobby(int layerType)
     if (exits().lobby) {
         exits().lobby(layerType);
     } else {
-        QM::QMLog::logWarning("GameTableUI: nothing to return to (lobby %d)", layerType);
+        QM::GamePlatform::returnPlatform(layerType);
     }
 }
 
@@ -192,7 +195,7 @@ void GameTableExits::returnToLogin()
     if (exits().login) {
         exits().login();
     } else {
-        QM::QMLog::logWarning("GameTableUI: nothing to return to (login)");
+        QM::GameMenu::createMenu();
     }
 }
 
@@ -200,8 +203,11 @@ void GameTableExits::openSettings(engine::Node* table)
 {
     if (exits().settings) {
         exits().settings(table);
-    } else {
-        QM::QMLog::logInfo("GameTableUI: no settings dialog installed");
+        return;
+    }
+    if (engine::Ptr<QM::GameSetLayer> set = QM::GameSetLayer::create(false)) {
+        set->setName("GameSetLayer");
+        set->showSet(table, 0, 0);
     }
 }
 

@@ -61,8 +61,9 @@ namespace Quillmar {
 
 class GameResultFinish;
 
-// Where the table goes when the player leaves it, and the settings dialog it opens. The lobby and the login screen
-// install these; until they do, the desktop host installs its own (its first screen).
+// Where the table goes when the player leaves it, and the settings dialog it opens: the lobby (GamePlatform's
+// returnPlatform), the login screen (GameMenu::createMenu) and the settings dialog (GameSetLayer, shown over the
+// table). A test, or a host without the lobby, installs its own; an empty action restores the lobby's.
 class GameTableExits
 {
 public:
