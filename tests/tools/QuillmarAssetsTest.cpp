@@ -226,6 +226,10 @@ TEST_F(CardAtlasTest, HoldsEveryRealCardAndTheBackInThreeSizesAndTheTwoFrames)
         EXPECT_EQ(frame->getOriginalSize().width, 105);
         EXPECT_EQ(frame->getOriginalSize().height, 269);
     }
+    // Cards are drawn at a fraction of their size in the rows: the atlas asks for mipmaps.
+    const auto back = cache()->getSpriteFrameByName(frameName("min", 0x00));
+    ASSERT_TRUE(back && back->getTexture());
+    EXPECT_TRUE(back->getTexture()->isMipmapped());
 }
 
 // Pixel counts of one frame of the atlas texture: red ink (vermilion), dark ink, and the lacquer of the back.

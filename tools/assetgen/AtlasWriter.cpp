@@ -104,7 +104,7 @@ std::vector<PackedFrame> packFrames(const std::vector<AtlasFrame>& frames, int m
 }
 
 bool writeAtlas(const fs::path& root, const std::string& atlasName, const std::string& textureName,
-                const std::vector<AtlasFrame>& frames, int maxWidth)
+                const std::vector<AtlasFrame>& frames, int maxWidth, bool mipmaps)
 {
     int w = 0, h = 0;
     const auto placed = packFrames(frames, maxWidth, 2, w, h);
@@ -114,8 +114,8 @@ bool writeAtlas(const fs::path& root, const std::string& atlasName, const std::s
     }
     auto sorted = placed;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    std::string json =
-        "{\"format\": \"velmora-atlas\", \"version\": 1, \"texture\": " + jsonString(textureName) + ",\n \"frames\": {";
+    std::string json = "{\"format\": \"velmora-atlas\", \"version\": 1, \"texture\": " + jsonString(textureName) +
+                       (mipmaps ? ", \"mipmaps\": true" : "") + ",\n \"frames\": {";
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const auto& f = sorted[i];
         json += (i ? ",\n  " : "\n  ") + jsonString(f.name) + ": [" + std::to_string(f.x) + ", " + std::to_string(f.y) +

@@ -31,8 +31,9 @@ std::vector<PackedFrame> packFrames(const std::vector<AtlasFrame>& frames, int m
                                     int& height);
 
 // Writes `root`/`atlasName` (JSON) and its texture `root`/dir(atlasName)/`textureName`. False on failure.
+// `mipmaps` marks the atlas for pictures drawn smaller than their size (the renderers sample halved copies).
 bool writeAtlas(const std::filesystem::path& root, const std::string& atlasName, const std::string& textureName,
-                const std::vector<AtlasFrame>& frames, int maxWidth = 2048);
+                const std::vector<AtlasFrame>& frames, int maxWidth = 2048, bool mipmaps = false);
 
 struct FontGlyph
 {

@@ -39,7 +39,8 @@ std::vector<FileSetOutput> cardAtlases()
                      frames[i] = {j.frame == 1 ? "frame1.png" : "frame2.png", drawCardFrame(j.frame == 2).toImage()};
                  }
              });
-             return assetgen::writeAtlas(root, "Quillmar/PinCard.plist", "PinCard.png", frames, 1024);
+             // The discard rows and groups draw cards at a fraction of their size: the renderers sample halved copies.
+             return assetgen::writeAtlas(root, "Quillmar/PinCard.plist", "PinCard.png", frames, 1024, true);
          }}};
 }
 
