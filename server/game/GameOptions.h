@@ -40,7 +40,8 @@ struct GameOptions
     std::int64_t personalFactor = 3;
     // BAOJING_THRESHOLD: a seat whose concealed hand drops to this many cards or fewer is asked to declare 报警.
     int baoJingThreshold = 2;
-    // Group payments of §6.1 (public amounts; a personal one is personalFactor times as much).
+    // Group payments, settled when the group is made (public amounts; a personal one is personalFactor times as
+    // much).
     std::int64_t pengValue = 1;  // 碰, level 1 or 2
     std::int64_t saoValue = 2;   // 扫/煨 and a dealt 坎, level 1 or 2
     std::int64_t sanDaValue = 5; // a 碰, 扫 or 坎 that reaches level 3 (三大) or 4 (四清)
