@@ -9,6 +9,10 @@
 #include "server/bank/BankService.h"
 #include "server/contest/ContestService.h"
 #include "server/db/ServerStore.h"
+#include "server/promotion/PromotionApi.h"
+#include "server/records/RecordsApi.h"
+#include "server/store/GiftShopApi.h"
+#include "server/store/StoreApi.h"
 #include "server/lobby/RankingService.h"
 #include "server/lobby/RewardService.h"
 #include "server/db/SqliteLobbyStore.h"
@@ -40,9 +44,9 @@ struct VelmoraServer::Impl
                     config.linksPerAddress > 0
                         ? limits::kPasswordJobsPerConnection * static_cast<std::size_t>(config.linksPerAddress)
                         : 0),
-          logs(timers), throttles(config),
-          context{io,        timers,      config,    store, lobby, users, privateRooms, passwords, logs, connections,
-                  throttles, std::mt19937_64(seed)}
+          logs(timers),
+          throttles(config), context{io,           timers,    config, store,       lobby,     users,
+                                     privateRooms, passwords, logs,   connections, throttles, std::mt19937_64(seed)}
     {
         connections.max = config.maxConnections;
     }
@@ -69,6 +73,10 @@ struct VelmoraServer::Impl
     std::unique_ptr<ContestService> contests;
     std::unique_ptr<RoomServer> privateServer;
     std::unique_ptr<WebApi> webApi;
+    std::unique_ptr<StoreApi> storeApi;
+    std::unique_ptr<GiftShopApi> giftShopApi;
+    std::unique_ptr<PromotionApi> promotionApi;
+    std::unique_ptr<RecordsApi> recordsApi;
     std::unique_ptr<WebServer> web;
     std::thread thread;
 };
@@ -176,12 +184,26 @@ bool VelmoraServer::start(std::string& error)
     }
     ok = ok && m.privateServer->listen(error);
     m.webApi = std::make_unique<WebApi>(m.context, m.privateServer.get());
+    m.storeApi = std::make_unique<StoreApi>(m.context);
+    m.giftShopApi = std::make_unique<GiftShopApi>(m.context);
+    m.promotionApi = std::make_unique<PromotionApi>(m.context);
+    m.recordsApi = std::make_unique<RecordsApi>(m.context);
+    m.webApi->addService(m.storeApi.get());
+    m.webApi->addService(m.giftShopApi.get());
+    m.webApi->addService(m.promotionApi.get());
+    m.webApi->addService(m.recordsApi.get());
     WebServer::Limits webLimits;
     webLimits.perAddress = config_.webLinksPerAddress;
     webLimits.deadline = config_.webRequestDeadline;
     webLimits.count = &m.connections;
     m.web = std::make_unique<WebServer>(m.io, *m.webApi, webLimits, &m.logs);
     ok = ok && m.web->listen(config_.bindAddress, config_.webPort, error);
+    if (ok) {
+        // The addresses the web API hands out (prize pictures, promotion links) name the port it listens on.
+        const std::string address = "http://" + config_.publicHost() + ":" + std::to_string(m.web->port());
+        m.giftShopApi->setPublicAddress(address);
+        m.promotionApi->setPublicAddress(address);
+    }
     if (!ok) {
         impl_.reset();
         return false;
@@ -296,6 +318,11 @@ void VelmoraServer::call(const std::function<void()>& f)
 ServerStore& VelmoraServer::store()
 {
     return impl_->store;
+}
+
+LobbyStore& VelmoraServer::lobby()
+{
+    return impl_->lobby;
 }
 
 PrivateRoomRegistry& VelmoraServer::privateRooms()

@@ -27,6 +27,7 @@
 namespace velmora::server {
 
 class ServerStore;
+class LobbyStore;
 class PrivateRoomRegistry;
 class RoomServer;
 class PlatformServer;
@@ -84,6 +85,7 @@ public:
 
     // The servers' parts, for tests inside call(): valid while running, on the servers' thread only.
     ServerStore& store();
+    LobbyStore& lobby();
     PrivateRoomRegistry& privateRooms();
     PlatformServer& platform();
     PasswordWorker& passwords();

@@ -227,7 +227,7 @@ void BankService::transfer(ClientLink& link, std::int32_t user, const std::uint8
     std::memcpy(&r, body, sizeof r);
     std::string digest = digestOf(r.md5Pass, sizeof r.md5Pass);
     ::explicit_bzero(r.md5Pass, sizeof r.md5Pass);
-    if (r.userId != user || r.amount <= 0 || r.byUserId > 1 || !context_.config.services.transferEnabled) {
+    if (r.userId != user || r.amount <= 0 || r.byUserId > 1 || !context_.config.lobby.transferSwitch) {
         answer(B::kTransferError);
         return;
     }

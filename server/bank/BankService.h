@@ -9,7 +9,8 @@
 //   121/24 transfer (183)        2 + the request (the target's id filled in): done; 1 not a valid request (also: to
 //                                oneself, transfers switched off); 3 no such target; 4 wrong password (or locked);
 //                                5 the bank holds less than the minimum; 6 less than the smallest transfer; 7 not a
-//                                multiple; 8 not that much in the bank; 9 the day's transfers are used up
+//                                multiple; 8 not that much in the bank; 9 the day's transfers are used up (transfers
+//                                are off unless the feature switch "transfer" is on, LobbyConfig)
 //   121/28 password change (104) 1 changed; 2 wrong password (or locked); 3 the new password is no digest
 //
 // A request of the wrong size, or for another account than the connection's, is answered with the "not valid" code

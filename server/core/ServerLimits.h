@@ -75,6 +75,9 @@ inline constexpr std::uint32_t kMaxRoomNumber = 999999;
 // ---- Web API -------------------------------------------------------------------------------------------------------
 // Bytes of a request body the web API reads; longer bodies are refused.
 inline constexpr std::size_t kMaxWebBodyBytes = 64 * 1024;
+// Bytes of the one request body that carries pictures: the promotion form's two identity-card photos of at most
+// 4 MiB each, as Base64 text (4/3 of that) with the form's other fields.
+inline constexpr std::size_t kMaxWebUploadBytes = 11 * 1024 * 1024;
 // Random bytes of a web session token (sent as twice as many hex digits).
 inline constexpr std::size_t kWebTokenBytes = 16;
 // Bytes of a web request's line and headers; a longer head is refused (431).

@@ -167,7 +167,6 @@ bool ServiceConfig::parseContests(const std::string& text, std::vector<ContestSe
 ServiceConfig ServiceConfig::fromSettings(const QM::QMSettings& s)
 {
     ServiceConfig c;
-    c.transferEnabled = s.getBool(settings::kTransferEnabled, c.transferEnabled);
     c.transferMinBank = s.getInt64(settings::kTransferMinBank, c.transferMinBank, 0, INT64_MAX);
     c.transferMin = s.getInt64(settings::kTransferMin, c.transferMin, 1, INT64_MAX);
     c.transferMultiple = s.getInt64(settings::kTransferMultiple, c.transferMultiple, 1, 1000000000);

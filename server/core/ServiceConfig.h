@@ -47,8 +47,7 @@ struct ServiceConfig
 {
     using Millis = std::chrono::milliseconds;
 
-    // ---- Bank (the transfer rules behind handle codes 5 to 9) ----
-    bool transferEnabled = true;          // the "transfer" switch of the web API's feature list
+    // ---- Bank (the transfer rules behind handle codes 5 to 9; the transfer switch is LobbyConfig's) ----
     std::int64_t transferMinBank = 10000; // code 5: the sender's bank must hold at least this
     std::int64_t transferMin = 1000;      // code 6: the smallest transfer
     std::int64_t transferMultiple = 100;  // code 7: transfers are multiples of this
@@ -96,7 +95,6 @@ struct ServiceConfig
 
 namespace settings {
 using Key = QM::QMSettings::Name;
-inline constexpr Key kTransferEnabled{"bank_transfer", "VELMORA_BANK_TRANSFER"};
 inline constexpr Key kTransferMinBank{"bank_transfer_min_bank", "VELMORA_BANK_TRANSFER_MIN_BANK"};
 inline constexpr Key kTransferMin{"bank_transfer_min", "VELMORA_BANK_TRANSFER_MIN"};
 inline constexpr Key kTransferMultiple{"bank_transfer_multiple", "VELMORA_BANK_TRANSFER_MULTIPLE"};

@@ -16,6 +16,7 @@
 #include "server/db/MoneyStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -219,8 +220,10 @@ public:
     virtual std::optional<Order> order(const std::string& id) = 0;
     // Newest first.
     virtual std::vector<Order> orders(std::int32_t account, int offset, int limit) = 0;
-    // Credits a paid order's coins once (the request "order:<id>"); `note` is the answer kept for a repeat.
-    virtual MoneyResult creditOrder(const Order& order, std::int64_t time, const std::string& note) = 0;
+    // Credits a paid order's coins once (the request "order:<id>"); `note` makes, from the balances after it, the
+    // answer kept for a repeat (in the same transaction).
+    virtual MoneyResult creditOrder(const Order& order, std::int64_t time,
+                                    const std::function<std::string(const Balances&)>& note) = 0;
     // Cents of the account's credited orders.
     virtual std::int64_t rechargedCents(std::int32_t account) = 0;
     // The payment stand-in's books: records a payment (false when the ticket is paid already or unknown).
@@ -249,6 +252,8 @@ public:
     virtual bool savePromoter(const Promoter& promoter, const std::vector<std::uint8_t>& front,
                               const std::vector<std::uint8_t>& back) = 0;
     virtual bool setPromoterState(std::int32_t account, int checkState, const std::string& remark) = 0;
+    // The stored photos of an application (front, back), for its review.
+    virtual std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> promoterPhotos(std::int32_t account) = 0;
     virtual std::vector<Referral> referrals(std::int32_t promoter, int offset, int limit) = 0;
     virtual std::vector<ReferralPayment> referralPayments(std::int32_t promoter, std::int32_t onlyAccount, int offset,
                                                           int limit) = 0;

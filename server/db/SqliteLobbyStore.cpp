@@ -298,16 +298,30 @@ std::vector<Order> SqliteLobbyStore::orders(std::int32_t account, int offset, in
     return out;
 }
 
-MoneyResult SqliteLobbyStore::creditOrder(const Order& o, std::int64_t time, const std::string& note)
+MoneyResult SqliteLobbyStore::creditOrder(const Order& o, std::int64_t time,
+                                          const std::function<std::string(const Balances&)>& note)
 {
+    Database& db = store_.database();
+    Database::Transaction tx(db);
     MoneyRequest r;
     r.key = "order:" + o.id;
     r.reason = reason::kOrder;
     r.actor = o.account;
     r.time = time;
     r.postings.push_back(Posting{o.account, Asset::Coins, o.chips, false});
-    r.note = note;
-    return store_.money().apply(r);
+    MoneyResult out = store_.money().apply(r);
+    if (!out.ok()) {
+        return out;
+    }
+    // The answer names the balance after the credit, which is known only now: it is kept with the request in the
+    // same transaction.
+    out.note = note(out.after.front());
+    Statement s = db.prepare("UPDATE money_requests SET note = ?1 WHERE key = ?2");
+    s.bind(1, out.note).bind(2, r.key);
+    if (!s.run() || !tx.commit()) {
+        return MoneyResult{};
+    }
+    return out;
 }
 
 std::int64_t SqliteLobbyStore::rechargedCents(std::int32_t account)

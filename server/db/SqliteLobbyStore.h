@@ -23,7 +23,8 @@ public:
     bool addOrder(const Order& order) override;
     std::optional<Order> order(const std::string& id) override;
     std::vector<Order> orders(std::int32_t account, int offset, int limit) override;
-    MoneyResult creditOrder(const Order& order, std::int64_t time, const std::string& note) override;
+    MoneyResult creditOrder(const Order& order, std::int64_t time,
+                            const std::function<std::string(const Balances&)>& note) override;
     std::int64_t rechargedCents(std::int32_t account) override;
     bool sandboxPay(const SandboxPayment& payment) override;
     std::optional<SandboxPayment> sandboxPayment(const std::string& orderId) override;
@@ -40,6 +41,7 @@ public:
     bool savePromoter(const Promoter& promoter, const std::vector<std::uint8_t>& front,
                       const std::vector<std::uint8_t>& back) override;
     bool setPromoterState(std::int32_t account, int checkState, const std::string& remark) override;
+    std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> promoterPhotos(std::int32_t account) override;
     std::vector<Referral> referrals(std::int32_t promoter, int offset, int limit) override;
     std::vector<ReferralPayment> referralPayments(std::int32_t promoter, std::int32_t onlyAccount, int offset,
                                                   int limit) override;
@@ -63,9 +65,6 @@ public:
     std::vector<PrivateRoomRecord> roomRecords(std::int32_t account, int limit) override;
     std::vector<RecordRound> roomRounds(std::int64_t room) override;
     std::vector<std::pair<std::string, std::int64_t>> richest(int limit) override;
-
-    // The stored photos of an application (tests check that they were kept).
-    std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> promoterPhotos(std::int32_t account);
 
 private:
     ServerStore& store_;

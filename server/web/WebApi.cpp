@@ -7,6 +7,7 @@
 #include "server/room/PrivateRoomRegistry.h"
 #include "server/room/RoomServer.h"
 #include "server/web/LobbyWeb.h"
+#include "server/web/WebService.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -22,18 +23,17 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-// The products of the store; the client needs the identifier, the price and the amount of each.
-struct Product
+// A price in cents as the product list writes it: "6", "6.5", "6.05".
+std::string yuanText(std::int64_t cents)
 {
-    const char* remark;
-    const char* payRmb;
-    const char* payChip;
-};
-constexpr Product kProducts[] = {
-    {"velmora.coins.6", "6", "60000"},
-    {"velmora.coins.30", "30", "330000"},
-    {"velmora.coins.98", "98", "1180000"},
-};
+    std::string out = std::to_string(cents / 100);
+    const std::int64_t fraction = cents % 100;
+    if (fraction != 0) {
+        out += fraction % 10 == 0 ? "." + std::to_string(fraction / 10)
+                                  : (fraction < 10 ? ".0" : ".") + std::to_string(fraction);
+    }
+    return out;
+}
 
 std::string lower(std::string_view text)
 {
@@ -178,13 +178,24 @@ WebApi::Response WebApi::handle(const Request& r)
     } else if (path == "/public/auditconfig.ashx" && r.method == "POST" && param(r, "action") == "GetConfigByKey") {
         return module();
     }
+    for (WebService* service : services_) {
+        if (std::optional<Response> answer = service->handle(r, path)) {
+            return *answer;
+        }
+    }
     Response out = refused("unknown request");
     out.status = 404;
     return out;
 }
 
+bool WebApi::acceptsUpload(std::string_view path)
+{
+    return lower(path) == "/api/tuiguang/tuigung.ashx";
+}
+
 WebApi::Response WebApi::products()
 {
+    // The products of the store: the client needs the identifier, the price and the amount of each.
     rapidjson::StringBuffer buffer;
     Writer w(buffer);
     w.StartObject();
@@ -192,11 +203,11 @@ WebApi::Response WebApi::products()
     w.Int(1);
     w.Key("list");
     w.StartArray();
-    for (const Product& p : kProducts) {
+    for (const ProductSettings& p : context_.config.services.products) {
         w.StartObject();
-        field(w, "Remark", p.remark);
-        field(w, "PayRMB", p.payRmb);
-        field(w, "PayChip", p.payChip);
+        field(w, "Remark", p.identifier);
+        field(w, "PayRMB", yuanText(p.priceCents));
+        field(w, "PayChip", std::to_string(p.chips));
         w.EndObject();
     }
     w.EndArray();

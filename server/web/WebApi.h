@@ -13,6 +13,7 @@
 //   /public/auditconfig.ashx  action=GetConfigByKey (POST)   "module":   {"rs": "1", "content": [...]}: the switches
 //                                                            "bControl" and "transfer"
 //   the lobby's social login, version check, package and head pictures: LobbyWeb
+// and whatever its WebServices answer (the store, the gift shop, promotion, the game records).
 // Numbers of the private-room answers are JSON strings, as the client reads them.
 //
 // The calls that act for a user (room cards, private rooms) answer only when the request carries, in the header
@@ -33,6 +34,7 @@ namespace velmora::server {
 
 class LobbyWeb;
 class RoomServer;
+class WebService;
 
 class WebApi
 {
@@ -62,6 +64,12 @@ public:
 
     Response handle(const Request& request);
 
+    // A part of the API that answers requests this class does not (not owned; it must outlive this object).
+    void addService(WebService* service) { services_.push_back(service); }
+    // True for the path that takes uploads (the promotion form's two photos): its body may be up to
+    // limits::kMaxWebUploadBytes, every other body up to limits::kMaxWebBodyBytes.
+    static bool acceptsUpload(std::string_view path);
+
     // "a=1&b=x%20y" into its decoded pairs; a later key wins.
     static void parseForm(std::string_view text, std::map<std::string, std::string>& out);
 
@@ -83,6 +91,7 @@ private:
     ServerContext& context_;
     RoomServer* privateServer_;
     std::unique_ptr<LobbyWeb> lobby_;
+    std::vector<WebService*> services_;
 };
 
 } // namespace velmora::server

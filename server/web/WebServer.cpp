@@ -212,7 +212,9 @@ private:
                     answer(400, "{\"rs\":\"0\",\"msg\":\"bad request\"}");
                     return false;
                 }
-                if (length > limits::kMaxWebBodyBytes) {
+                const std::size_t most =
+                    WebApi::acceptsUpload(request_.path) ? limits::kMaxWebUploadBytes : limits::kMaxWebBodyBytes;
+                if (length > most) {
                     answer(413, "{\"rs\":\"0\",\"msg\":\"body too large\"}");
                     return false;
                 }

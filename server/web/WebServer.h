@@ -5,7 +5,8 @@
 //
 // What a connection may hold, so that slow or idle peers cannot take the API down:
 //   - one request of at most limits::kMaxWebHeaderBytes of request line and headers and limits::kMaxWebBodyBytes of
-//     body (given by Content-Length; other transfer codings are refused);
+//     body (limits::kMaxWebUploadBytes on the one path that takes pictures, WebApi::acceptsUpload; given by
+//     Content-Length; other transfer codings are refused);
 //   - the whole of it, from the connection to the last byte of the answer, within Limits::deadline: a peer that
 //     sends its request slowly (a header line every few seconds) is closed at the deadline;
 //   - at most Limits::perAddress connections at once from one address, and the connections of the whole process
@@ -15,7 +16,8 @@
 //
 // Request: "GET|POST <path>[?<query>] HTTP/1.x"; the path is percent-decoded, the query (and a POST's form body)
 // decoded into parameters, a later key winning; the header "X-Velmora-Session" is handed over as the session token.
-// Answers: the status and JSON body of WebApi; 400 for a request that cannot be read, 413/431 when too large.
+// Answers: the status, body and content type (JSON unless WebApi names another) of WebApi; 400 for a request that
+// cannot be read, 413/431 when too large.
 //
 // Thread safety: listen() before the io_context's thread runs, start() too; stop() on that thread (or after it
 // ended).

@@ -39,6 +39,32 @@ public:
     }
 
     WebAnswer get(const std::string& pathAndQuery) { return answer(client_.Get(pathAndQuery.c_str())); }
+    // A GET with the session header of `token` when not empty.
+    WebAnswer get(const std::string& pathAndQuery, const std::string& token)
+    {
+        httplib::Headers headers;
+        if (!token.empty()) {
+            headers.emplace("X-Velmora-Session", token);
+        }
+        return answer(client_.Get(pathAndQuery.c_str(), headers));
+    }
+    // The answer as it comes: status, content type and body bytes (pictures).
+    struct Raw
+    {
+        int status = 0;
+        std::string contentType;
+        std::string body;
+    };
+    Raw raw(const std::string& pathAndQuery)
+    {
+        Raw out;
+        if (const httplib::Result r = client_.Get(pathAndQuery.c_str())) {
+            out.status = r->status;
+            out.contentType = r->get_header_value("Content-Type");
+            out.body = r->body;
+        }
+        return out;
+    }
     // A POST with the session header of `token` when not empty.
     WebAnswer post(const std::string& path, const std::string& body, const std::string& token = {})
     {
