@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -117,6 +118,111 @@ struct SceneNames
     std::vector<Lookup> names;
 };
 
+// The names the card table looks up once per seat ("UserPanel%d/…" and the per-seat panels), with their paths kept
+// for the table's lifetime.
+std::vector<Lookup> tableSceneNames()
+{
+    static std::deque<std::string> paths;
+    std::vector<Lookup> out = {{"MainPanel", Type::Node},
+                               {"InfoPanel", Type::Node},
+                               {"txtRoomID", Type::Text},
+                               {"txtGameType", Type::Text},
+                               {"txtHuPaiType", Type::Text},
+                               {"txtGameRound", Type::Text},
+                               {"CardBoxPanel", Type::Node},
+                               {"CardBoxPanel/txtBackCount", Type::Text},
+                               {"OperatePanel", Type::Node},
+                               {"OperatePanel/btnChi", Type::Button},
+                               {"OperatePanel/btnPeng", Type::Button},
+                               {"OperatePanel/btnHu", Type::Button},
+                               {"OperatePanel/btnGuo", Type::Button},
+                               {"OutLinePanel", Type::Node},
+                               {"OutCardAnimate", Type::Node},
+                               {"HandCardPanel", Type::Node},
+                               {"VoiceTipPanel/txtGameTips", Type::Text},
+                               {"Image_2", Type::Node},
+                               {"btnGameReady", Type::Button},
+                               {"btnQuit", Type::Button},
+                               {"btnDismiss", Type::Button},
+                               {"btnInviteFriend", Type::Button},
+                               {"btnHePai", Type::Button},
+                               {"btnNoHePai", Type::Button},
+                               {"btnBaoJing0", Type::Button},
+                               {"btnBaoJing1", Type::Button},
+                               {"btnFunSetting", Type::Button},
+                               {"btnFunChat", Type::Button},
+                               {"btnFunVoice", Type::Button},
+                               {"ChatPanel", Type::Node},
+                               {"ChatPanel/ListView_ListA", Type::ListView},
+                               {"ChatPanel/ListView_ListB", Type::ListView},
+                               {"ChatPanel/Button_A", Type::Button},
+                               {"ChatPanel/Button_B", Type::Button},
+                               {"ListView_ListA/Panel_Cell", Type::Widget},
+                               {"Panel_Cell/Text_Say", Type::Text},
+                               {"ListView_ListB/Image_Cell1", Type::Image},
+                               {"ListView_ListB/Image_Cell2", Type::Image},
+                               {"ListView_ListB/Image_Cell3", Type::Image},
+                               {"ListView_ListB/Image_Cell4", Type::Image},
+                               {"RoundScore", Type::Node}};
+    static const std::vector<std::pair<std::string, Type>> perView = {
+        {"CardBoxPanel/imgArrow%", Type::Node},
+        {"OutPanel%", Type::Node},
+        {"ShowPanel%", Type::Node},
+        {"DiscardPanel%", Type::Node},
+        {"RoundScore/txtWinScore%", Type::Text},
+        {"OperateAnimate%", Type::Node},
+        {"BaoJingAnimate%", Type::Node},
+        {"UserPanel%", Type::Node},
+        {"UserPanel%/btnUserHead", Type::Button},
+        {"UserPanel%/imgUserBase/txtName", Type::Text},
+        {"UserPanel%/imgUserBase/txtTotalScore", Type::Text},
+        {"UserPanel%/imgUserBase/txtWinScore", Type::Text},
+        {"UserPanel%/imgReadyIcon", Type::Node},
+        {"UserPanel%/imgUserTip", Type::Node},
+        {"UserPanel%/imgBankerIcon", Type::Image},
+        {"UserPanel%/txtLianZhuang", Type::Text},
+        {"UserPanel%/img_RoomOwner", Type::Node},
+        {"UserPanel%/imgHePaiIcon", Type::Node},
+        {"UserPanel%/imgExpress", Type::Image},
+        {"UserPanel%/IPPanel", Type::Node},
+        {"UserPanel%/IPPanel/IP_Text_Name", Type::Text},
+        {"UserPanel%/IPPanel/IP_Text_GameIP", Type::Text},
+        {"UserPanel%/IPPanel/IP_Text_GameID", Type::Text},
+        {"UserPanel%/IPPanel/Panel_Head", Type::Node},
+        {"UserPanel%/ChatStrPanel", Type::Node},
+        {"UserPanel%/ChatStrPanel/Text_Str_Say", Type::Text},
+        {"UserPanel%/voiceleft", Type::Node}};
+    if (paths.empty()) {
+        for (int view = 0; view < 4; ++view) {
+            for (const auto& [pattern, type] : perView) {
+                std::string path = pattern;
+                for (std::size_t at = path.find('%'); at != std::string::npos; at = path.find('%')) {
+                    path.replace(at, 1, std::to_string(view));
+                }
+                paths.push_back(path);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        out.push_back({paths[i].c_str(), perView[i % perView.size()].second});
+    }
+    return out;
+}
+
+// The same for the rows of the result screens ("UserPanel%d/…").
+std::vector<Lookup> resultRowNames(const std::vector<std::pair<std::string, Type>>& perRow, std::vector<Lookup> out)
+{
+    // A deque keeps its strings in place as it grows, so the pointers handed out stay valid.
+    static std::deque<std::string> paths;
+    for (int row = 0; row < 4; ++row) {
+        for (const auto& [name, type] : perRow) {
+            paths.push_back("UserPanel" + std::to_string(row) + (name.empty() ? "" : "/" + name));
+            out.push_back({paths.back().c_str(), type});
+        }
+    }
+    return out;
+}
+
 // clang-format off
 const std::vector<SceneNames> kScenes = {
     {"platform/prompt/prompt.csb", "common/ui/GamePromptLayer", {
@@ -192,6 +298,19 @@ const std::vector<SceneNames> kScenes = {
         {"MainPanel", Type::Node}, {"HePaiPanel1", Type::Node}, {"HePaiPanel2", Type::Node},
         {"HePaiPanel1/btnCancel", Type::Button}, {"HePaiPanel1/btnConfirm", Type::Button},
         {"HePaiPanel2/btnCancel", Type::Button}, {"HePaiPanel2/btnConfirm", Type::Button}}},
+    {"Quillmar/uiGameTableScene.csb", "games/quillmar/ui/GameTableUI", tableSceneNames()},
+    {"Quillmar/uiRoundResultScene.csb", "games/quillmar/ui/GameResultRound",
+     resultRowNames({{"", Type::Node}, {"imgHuBack", Type::Node}, {"imgRltType", Type::Image},
+                     {"imgBankerIcon", Type::Node}, {"txtNickName", Type::Text}, {"txtFntRltScore", Type::Node},
+                     {"imgHeadBack", Type::Node}, {"imgHuBack/txtHuType", Type::Text}},
+                    {{"MainPanel", Type::Node}, {"btnConfirm", Type::Button}})},
+    {"Quillmar/uiFinishResultScene.csb", "games/quillmar/ui/GameResultFinish",
+     resultRowNames({{"", Type::Panel}, {"txtNickName", Type::Text}, {"imgHeadBack", Type::Node},
+                     {"imgBigWinner", Type::Node}, {"imgPaoWang", Type::Node}, {"imgOpenUser", Type::Node},
+                     {"txtFtnHuCount", Type::Node}, {"txtFtnZhuangCount", Type::Node},
+                     {"txtFtnPaoCount", Type::Node}, {"txtFtnWinScore", Type::Node}},
+                    {{"MainPanel", Type::Node}, {"imgShine", Type::Node}, {"imgTitle", Type::Image},
+                     {"btnReturn", Type::Button}, {"btnShare", Type::Button}})},
 };
 // clang-format on
 
