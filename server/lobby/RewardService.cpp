@@ -156,7 +156,10 @@ void RewardService::rebateState(ClientLink& link, std::int32_t user)
 {
     QM::MSG_GP_RebateState answer{};
     answer.userId = user;
-    answer.rebate = rebateAvailable(user, &answer.recharged);
+    // Through a local: the record is packed, so its field is no aligned int64 to write through.
+    std::int64_t recharged = 0;
+    answer.rebate = rebateAvailable(user, &recharged);
+    answer.recharged = recharged;
     link.sendRecord(S::kMainRebate, S::kAssRebateState, S::kHandleOk, answer);
 }
 

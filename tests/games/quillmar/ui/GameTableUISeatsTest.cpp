@@ -187,11 +187,17 @@ TEST_F(TableSeats, ChatPanelSendsPhrasesAndExpressions)
     std::memcpy(&phrase, talks[0].body.data(), sizeof phrase);
     std::memcpy(&expression, talks[1].body.data(), sizeof expression);
     EXPECT_STREQ(phrase.szMessage, "Chat_3");
-    EXPECT_EQ(phrase.nDefaultIndex, 0);
-    EXPECT_EQ(expression.dwSendID, kMe);
-    EXPECT_EQ(expression.dwTargetID, kMe);
-    EXPECT_EQ(expression.nDefaultIndex, 104);
-    EXPECT_EQ(expression.iLength, 0);
+    // Packed fields are read into locals (a reference to one would be misaligned).
+    const std::int32_t phraseNumber = phrase.nDefaultIndex;
+    const std::int32_t sender = expression.dwSendID;
+    const std::int32_t target = expression.dwTargetID;
+    const std::int32_t number = expression.nDefaultIndex;
+    const std::uint16_t length = expression.iLength;
+    EXPECT_EQ(phraseNumber, 0);
+    EXPECT_EQ(sender, kMe);
+    EXPECT_EQ(target, kMe);
+    EXPECT_EQ(number, 104);
+    EXPECT_EQ(length, 0);
     EXPECT_EQ(expression.szMessage[0], '\0');
 }
 
