@@ -89,7 +89,7 @@ protected:
     void configure(ServerConfig& c) override
     {
         c.webLinksPerAddress = 4;
-        c.webRequestDeadline = std::chrono::milliseconds(800);
+        c.webRequestDeadline = std::chrono::seconds(3);
     }
     int port() const { return server_->ports().web; }
 };
@@ -99,17 +99,17 @@ TEST_F(WebSlowClientsTest, ASlowRequestIsClosedAtItsDeadline)
     RawPeer slow(port(), "127.0.0.66");
     ASSERT_TRUE(slow.connected());
     ASSERT_TRUE(slow.send("POST /public/xmlhttpuser.aspx HTTP/1.1\r\n"));
-    // One header line every 100 ms, for up to 5 s: the server closes the connection at 0.8 s.
+    // One header line every 100 ms, for up to 10 s: the server closes the connection at 3 s.
     int lines = 0;
     bool closed = false;
-    for (; lines < 50 && !closed; ++lines) {
+    for (; lines < 100 && !closed; ++lines) {
         slow.readToEnd(std::chrono::milliseconds(100), closed);
         if (!closed && !slow.send("X-Line-" + std::to_string(lines) + ": x\r\n")) {
             closed = true;
         }
     }
     EXPECT_TRUE(closed);
-    EXPECT_LT(lines, 40) << "the request was given far more than its deadline";
+    EXPECT_LT(lines, 80) << "the request was given far more than its deadline";
     std::uint64_t expired = 0;
     server_->call([&] { expired = server_->web().expiredRequests(); });
     EXPECT_GE(expired, 1u);
