@@ -3,7 +3,12 @@
 // CPU and memory (from /proc), errors and lost games. Not a test: figures go to standard output.
 //
 //   velmora-load-run --server PATH --bot PATH --bots N [--seconds S] [--option 1|2] [--rounds R] [--frame-rate F]
-//                    [--logs DIR]
+//                    [--logs DIR] [--attacker PATH [--warmup S] [--phase-seconds S]]
+//
+// The soak (--attacker): after the warm-up the attacker (velmora-attack) runs each flood in turn from its own
+// loopback address until the time is up, while the bots play on. The server then keeps its limits per address (the
+// bots' address gets room for every bot, the attacker's the same), and the report adds the server's memory after the
+// warm-up (lowest, highest, and its spread), the move delays before and during the attack, and the attacker's lines.
 //
 // Each table plays private rooms back to back: its first seat creates one (the rounds option), the other three join
 // by its number; when all four have reported the final tally and ended, the next room starts at that table, until
@@ -74,6 +79,9 @@ struct Options
     int frameRate = 250;
     int rounds = 32; // rounds of a private room (the server's setting for both options)
     std::string logs;
+    std::string attacker; // velmora-attack, for the soak
+    int warmup = 60;      // seconds before the attacker starts
+    int phaseSeconds = 20;
 };
 
 // ---- Children ---------------------------------------------------------------------------------------------------
@@ -226,7 +234,8 @@ struct Totals
     long long lostGames = 0;
     long long rounds = 0;
     long long errors = 0;
-    std::vector<long long> latencies; // microseconds
+    std::vector<long long> latencies;       // microseconds
+    std::vector<long long> attackLatencies; // microseconds, the moves reported while the attacker ran
     std::vector<std::string> errorNotes;
 };
 
@@ -240,6 +249,9 @@ public:
 private:
     bool startServer();
     void stopServer();
+    void startAttacker(int seconds);
+    void readAttacker();
+    void stopAttacker();
     void startRoom(Table& table);
     std::unique_ptr<Bot> startBot(Table& table, int seat, const std::vector<std::string>& target);
     void pump(std::chrono::milliseconds wait);
@@ -253,6 +265,14 @@ private:
     pid_t server_ = -1;
     int platformPort_ = 0;
     int webPort_ = 0;
+    int roomPort_ = 0;
+    int privatePort_ = 0;
+    pid_t attacker_ = -1;
+    int attackerOut_ = -1;
+    std::string attackerPartial_;
+    std::vector<std::string> attackerLines_;
+    std::vector<long long> phaseLatencies_; // microseconds, of the flood running now
+    std::optional<Clock::time_point> attackStart_;
     std::vector<Table> tables_;
     Totals totals_;
     bool deadlinePassed_ = false;
@@ -276,12 +296,20 @@ bool LoadRun::startServer()
     env.push_back("VELMORA_INITIAL_MONEY=100000000");
     env.push_back("VELMORA_PRIVATE_ROUNDS_1=" + std::to_string(options_.rounds));
     env.push_back("VELMORA_PRIVATE_ROUNDS_2=" + std::to_string(options_.rounds));
-    // Every bot comes from this machine's one address and is a new guest: the limits per address are lifted for
-    // the run (they are measured apart, by the soak's attacker).
-    env.push_back("VELMORA_LINKS_PER_ADDRESS=0");
-    env.push_back("VELMORA_GUESTS_PER_ADDRESS_PER_HOUR=0");
-    env.push_back("VELMORA_MAX_CONNECTIONS=100000");
+    // Every bot comes from this machine's one address and is a new guest. Without an attacker the limits per address
+    // are lifted; in the soak that address (and so the attacker's) gets room for every bot, and a room with a
+    // password stands for the room-password guesses.
+    if (options_.attacker.empty()) {
+        env.push_back("VELMORA_LINKS_PER_ADDRESS=0");
+        env.push_back("VELMORA_GUESTS_PER_ADDRESS_PER_HOUR=0");
+        env.push_back("VELMORA_MAX_CONNECTIONS=100000");
+    } else {
+        env.push_back("VELMORA_LINKS_PER_ADDRESS=" + std::to_string(2 * options_.bots + 16));
+        env.push_back("VELMORA_GUESTS_PER_ADDRESS_PER_HOUR=" + std::to_string(options_.bots + 16));
+        env.push_back("VELMORA_ROOMS=0,0,1,16;1000,0,10,16;20000,0,100,16;0,0,1,4,soak-door");
+    }
     std::filesystem::create_directories(work_ / "server" / "config");
+    std::filesystem::remove(portsFile); // a logs folder used before holds the ports of an earlier server
     server_ = spawn({options_.server, "--port", "0", "--room-port", "0", "--private-port", "0", "--web-port", "0",
                      "--db", ":memory:", "--ports-file", portsFile.string()},
                     env, (work_ / "logs" / "server.log").string(), nullptr);
@@ -296,6 +324,12 @@ bool LoadRun::startServer()
         if (QM::parseJson(d, text) && d.IsObject() && d.HasMember("platform") && d.HasMember("web")) {
             platformPort_ = d["platform"].GetInt();
             webPort_ = d["web"].GetInt();
+            if (d.HasMember("rooms") && d["rooms"].IsArray() && !d["rooms"].Empty()) {
+                roomPort_ = d["rooms"][0].GetInt();
+            }
+            if (d.HasMember("private_room") && d["private_room"].IsInt()) {
+                privatePort_ = d["private_room"].GetInt();
+            }
             return true;
         }
         int status = 0;
@@ -306,6 +340,67 @@ bool LoadRun::startServer()
         std::this_thread::sleep_for(20ms); // a separate process: nothing to wake us when its file appears
     }
     return false;
+}
+
+void LoadRun::startAttacker(int seconds)
+{
+    std::vector<std::string> env = baseEnv();
+    env.push_back("HOME=" + (work_ / "attacker").string());
+    env.push_back("XDG_CONFIG_HOME=" + (work_ / "attacker" / "config").string());
+    std::filesystem::create_directories(work_ / "attacker" / "config");
+    attacker_ =
+        spawn({options_.attacker, "--platform", std::to_string(platformPort_), "--room", std::to_string(roomPort_),
+               "--private", std::to_string(privatePort_), "--web", std::to_string(webPort_), "--phase-seconds",
+               std::to_string(options_.phaseSeconds), "--seconds", std::to_string(std::max(1, seconds))},
+              env, (work_ / "logs" / "attacker.log").string(), &attackerOut_);
+    attackStart_ = Clock::now();
+}
+
+void LoadRun::readAttacker()
+{
+    if (attackerOut_ < 0) {
+        return;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(attackerOut_, buffer, sizeof buffer);
+        if (n > 0) {
+            attackerPartial_.append(buffer, static_cast<std::size_t>(n));
+            std::size_t at;
+            while ((at = attackerPartial_.find('\n')) != std::string::npos) {
+                // Each line ends a flood: the moves reported meanwhile are that flood's.
+                std::vector<long long>& lat = phaseLatencies_;
+                std::sort(lat.begin(), lat.end());
+                const double p99 = lat.empty()
+                                       ? 0.0
+                                       : static_cast<double>(
+                                             lat[static_cast<std::size_t>(0.99 * static_cast<double>(lat.size() - 1))]);
+                char moves[160];
+                std::snprintf(moves, sizeof moves, "; moves meanwhile p99 %.1f ms, max %.1f ms (%zu)", p99 / 1000.0,
+                              lat.empty() ? 0.0 : static_cast<double>(lat.back()) / 1000.0, lat.size());
+                attackerLines_.push_back(attackerPartial_.substr(0, at) + moves);
+                lat.clear();
+                attackerPartial_.erase(0, at + 1);
+            }
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            ::close(attackerOut_);
+            attackerOut_ = -1;
+        }
+        return;
+    }
+}
+
+void LoadRun::stopAttacker()
+{
+    if (attacker_ > 0) {
+        ::kill(attacker_, SIGTERM);
+        int status = 0;
+        ::waitpid(attacker_, &status, 0);
+        attacker_ = -1;
+    }
+    readAttacker();
 }
 
 void LoadRun::stopServer()
@@ -377,9 +472,13 @@ void LoadRun::onLine(Bot& bot, const std::string& line)
     } else if (event == "round_end") {
         ++bot.rounds;
     } else if (event == "moves" && d.HasMember("latency_us") && d["latency_us"].IsArray()) {
+        std::vector<long long>& into = attackStart_ ? totals_.attackLatencies : totals_.latencies;
         for (const auto& v : d["latency_us"].GetArray()) {
             if (v.IsInt64()) {
-                totals_.latencies.push_back(v.GetInt64());
+                into.push_back(v.GetInt64());
+                if (attackStart_) {
+                    phaseLatencies_.push_back(v.GetInt64());
+                }
             }
         }
     } else if (event == "finished" && d.HasMember("totals") && d["totals"].IsArray() && d["totals"].Size() == 4) {
@@ -447,6 +546,10 @@ void LoadRun::reap()
         const pid_t pid = ::waitpid(-1, &status, WNOHANG);
         if (pid <= 0) {
             return;
+        }
+        if (pid == attacker_) {
+            attacker_ = -1; // it ended by itself (its time was up)
+            continue;
         }
         for (Table& table : tables_) {
             for (auto& bot : table.bots) {
@@ -531,7 +634,9 @@ int LoadRun::run()
         startRoom(table);
     }
     const auto deadline = start + std::chrono::seconds(options_.seconds);
+    const auto attackAt = start + std::chrono::seconds(options_.warmup);
     long long peakRssKb = 0;
+    std::vector<long long> rssAfterWarmup; // kB, five a second
     auto nextSample = start;
     bool anyRunning = true;
     bool interrupted = false;
@@ -564,8 +669,19 @@ int LoadRun::run()
             }
         }
         if (now >= nextSample) {
-            peakRssKb = std::max(peakRssKb, statusKb(server_, "VmRSS"));
-            nextSample = now + 1s;
+            const long long rss = statusKb(server_, "VmRSS");
+            peakRssKb = std::max(peakRssKb, rss);
+            if (now >= attackAt && !deadlinePassed_) {
+                rssAfterWarmup.push_back(rss);
+            }
+            nextSample = now + 200ms;
+        }
+        if (!options_.attacker.empty() && !attackStart_ && now >= attackAt && !deadlinePassed_) {
+            startAttacker(static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(deadline - now).count()));
+        }
+        readAttacker();
+        if (deadlinePassed_ && attacker_ > 0) {
+            stopAttacker();
         }
         anyRunning = false;
         for (Table& table : tables_) {
@@ -573,6 +689,7 @@ int LoadRun::run()
             anyRunning = anyRunning || table.running;
         }
     }
+    stopAttacker();
     const auto end = Clock::now();
     const CpuTicks cpuEnd = cpuOf(server_);
     const long long hwmKb = statusKb(server_, "VmHWM");
@@ -607,6 +724,44 @@ int LoadRun::run()
                 100.0 * (userSeconds + systemSeconds) / elapsed, userSeconds, systemSeconds,
                 static_cast<double>(hwmKb) / 1024.0, static_cast<double>(rssKb) / 1024.0,
                 static_cast<double>(peakRssKb) / 1024.0);
+    if (!options_.attacker.empty()) {
+        auto& attack = totals_.attackLatencies;
+        std::sort(attack.begin(), attack.end());
+        auto during = [&attack](double p) {
+            return attack.empty() ? 0.0
+                                  : static_cast<double>(
+                                        attack[static_cast<std::size_t>(p * static_cast<double>(attack.size() - 1))]) /
+                                        1000.0;
+        };
+        std::printf("  during the attack, move -> next table message: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu "
+                    "moves; the line above is the warm-up)\n",
+                    during(0.5), during(0.99), attack.empty() ? 0.0 : static_cast<double>(attack.back()) / 1000.0,
+                    attack.size());
+        if (rssAfterWarmup.size() >= 40) {
+            const auto [low, high] = std::minmax_element(rssAfterWarmup.begin(), rssAfterWarmup.end());
+            // A password check holds its Argon2id memory (19 MiB) for tens of milliseconds, so single samples jump
+            // by that much while the workers are busy. What stays is the floor: the lowest sample of each 10 s
+            // (fifty samples). Growth compares the floors of the first and the last quarter of the run.
+            std::vector<double> floors;
+            for (std::size_t i = 0; i + 50 <= rssAfterWarmup.size(); i += 50) {
+                floors.push_back(static_cast<double>(
+                    *std::min_element(rssAfterWarmup.begin() + static_cast<std::ptrdiff_t>(i),
+                                      rssAfterWarmup.begin() + static_cast<std::ptrdiff_t>(i + 50))));
+            }
+            if (floors.size() >= 2) {
+                const std::size_t quarter = std::max<std::size_t>(1, floors.size() / 4);
+                const double first = *std::max_element(floors.begin(), floors.begin() + quarter);
+                const double last = *std::max_element(floors.end() - quarter, floors.end());
+                std::printf("  server memory after the warm-up: floor (lowest of each 10 s) %.1f MB in the first "
+                            "quarter, %.1f MB in the last (growth %+.1f%%); samples from %.1f MB to %.1f MB\n",
+                            first / 1024.0, last / 1024.0, 100.0 * (last - first) / first,
+                            static_cast<double>(*low) / 1024.0, static_cast<double>(*high) / 1024.0);
+            }
+        }
+        for (const std::string& line : attackerLines_) {
+            std::printf("  %s\n", line.c_str());
+        }
+    }
     std::printf("  errors: %lld, lost games: %lld\n", totals_.errors, totals_.lostGames);
     for (const std::string& note : totals_.errorNotes) {
         std::printf("    %s\n", note.c_str());
@@ -651,12 +806,19 @@ std::optional<Options> parse(int argc, char** argv)
             o.rounds = std::atoi(v.c_str());
         } else if (a == "--logs" && next(v)) {
             o.logs = v;
+        } else if (a == "--attacker" && next(v)) {
+            o.attacker = v;
+        } else if (a == "--warmup" && next(v)) {
+            o.warmup = std::atoi(v.c_str());
+        } else if (a == "--phase-seconds" && next(v)) {
+            o.phaseSeconds = std::atoi(v.c_str());
         } else {
             return std::nullopt;
         }
     }
     if (o.server.empty() || o.bot.empty() || o.seconds < 1 || o.seconds > 3600 || (o.option != 1 && o.option != 2) ||
-        o.frameRate < 10 || o.frameRate > 1000 || o.rounds < 1 || o.rounds > 255) {
+        o.frameRate < 10 || o.frameRate > 1000 || o.rounds < 1 || o.rounds > 255 || o.warmup < 0 ||
+        o.phaseSeconds < 1) {
         return std::nullopt;
     }
     return o;
@@ -672,7 +834,8 @@ int main(int argc, char** argv)
     const auto options = parse(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: velmora-load-run --server PATH --bot PATH --bots N [--seconds S] [--option 1|2] "
-                             "[--rounds R] [--frame-rate F] [--logs DIR]\n");
+                             "[--rounds R] [--frame-rate F] [--logs DIR] [--attacker PATH [--warmup S] "
+                             "[--phase-seconds S]]\n");
         return 2;
     }
     return LoadRun(*options).run();

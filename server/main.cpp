@@ -12,6 +12,7 @@
 #include "server/core/ServerConfig.h"
 #include "server/core/ServerLimits.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -267,6 +268,10 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     raiseFileLimit(config);
+    // Each password check allocates its Argon2id memory (19 MiB by default) and frees it tens of milliseconds later:
+    // blocks that large are mapped and unmapped on their own, rather than left in the heap after the first few, so
+    // the server's memory comes back after every burst of logins.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     velmora::server::VelmoraServer server(config);
     std::string error;
     if (!server.start(error)) {
