@@ -17,7 +17,7 @@ inline constexpr std::size_t kReadChunkBytes = 8192;
 inline constexpr std::size_t kSocketSendBufferBytes = 128 * 1024;
 // Capacity of a connection's send buffer that is kept after a write for the next one; a larger buffer (a burst) is
 // given back. The limit on unsent output is the setting "send_queue_kib".
-inline constexpr std::size_t kKeptSendBufferBytes = 64 * 1024;
+inline constexpr std::size_t kKeptSendBufferBytes = 4 * 1024;
 // Refused messages (unknown ids, wrong sizes, wrong check codes, refused moves) a connection may send within one
 // refusal window; one more and the connection is closed as a flood.
 inline constexpr int kMaxRefusalsPerWindow = 64;
