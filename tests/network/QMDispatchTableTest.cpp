@@ -159,16 +159,20 @@ TEST(MessageBody, ARecordReadPastTheBodysEndHasZerosThere)
 {
     Message message(2, 3, 0, {7, 0x11, 0x22});
     ASSERT_TRUE(message.record);
+    // The record is packed: its fields are read into locals, since a test macro would bind a misaligned reference.
     const Pair p = QM::recordOf<Pair>(*message.record);
+    const std::uint32_t pb = p.b;
     EXPECT_EQ(p.a, 7);
-    EXPECT_EQ(p.b, 0x2211u) << "the two bytes the body has, then zeros";
+    EXPECT_EQ(pb, 0x2211u) << "the two bytes the body has, then zeros";
 
     const Pair beyond = QM::recordAt<Pair>(*message.record, 2);
+    const std::uint32_t beyondB = beyond.b;
     EXPECT_EQ(beyond.a, 0x22);
-    EXPECT_EQ(beyond.b, 0u);
+    EXPECT_EQ(beyondB, 0u);
     const Pair far = QM::recordAt<Pair>(*message.record, 100);
+    const std::uint32_t farB = far.b;
     EXPECT_EQ(far.a, 0);
-    EXPECT_EQ(far.b, 0u);
+    EXPECT_EQ(farB, 0u);
 }
 
 TEST(MessageBody, ItsSizeNeverLeavesTheRecordsBody)
