@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <limits>
 
 namespace velmora::server::test {
@@ -168,7 +169,7 @@ TEST_F(BankServiceTest, DepositsAndWithdrawalsAnswerWithTheirCodesAndChangeOnlyW
         if (s.code == B::kOperateOk) {
             ASSERT_EQ(m->body.size(), 70u) << s.what;
             EXPECT_EQ(u32At(m->body, 0), static_cast<std::uint32_t>(s.request.operation)) << s.what;
-            EXPECT_EQ(i64At(m->body, 62), s.request.amount) << s.what;
+            EXPECT_EQ(i64At(m->body, 62), std::int64_t{s.request.amount}) << s.what; // packed: read as a value
             EXPECT_EQ(textAt(m->body, 12, 50), "") << "the password does not come back";
         } else {
             EXPECT_TRUE(m->body.empty()) << s.what;
@@ -250,7 +251,9 @@ TEST_F(BankServiceTest, TransfersKeepTheirRulesInTheirOrder)
     EXPECT_EQ(ask(b, B::kAssTransfer, transferById(b, a.id, 1000))->handleCode(), B::kTransferOk);
     // The wrong size is an error and changes nothing.
     const QM::BankTransferRequest r = transferById(a, b.id, 1000);
-    EXPECT_EQ(code(a, B::kAssTransfer, &r, sizeof r + 1), B::kTransferError);
+    std::vector<std::uint8_t> longer(sizeof r + 1, 0);
+    std::memcpy(longer.data(), &r, sizeof r);
+    EXPECT_EQ(code(a, B::kAssTransfer, longer.data(), longer.size()), B::kTransferError);
     EXPECT_EQ(balances(a.id).bank, 10900);
     expectLedgerConsistent();
 }
