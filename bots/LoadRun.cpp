@@ -296,6 +296,11 @@ bool LoadRun::startServer()
     env.push_back("VELMORA_INITIAL_MONEY=100000000");
     env.push_back("VELMORA_PRIVATE_ROUNDS_1=" + std::to_string(options_.rounds));
     env.push_back("VELMORA_PRIVATE_ROUNDS_2=" + std::to_string(options_.rounds));
+    // Every room starts four bots, and each logs in: at the shipped Argon2id cost (about 25 ms of a password
+    // worker a check) the logins would be most of the server's work. The run measures play; the cost of a password
+    // check is server_password_bench's figure.
+    env.push_back("VELMORA_PASSWORD_PASSES=1");
+    env.push_back("VELMORA_PASSWORD_MEMORY_KIB=8");
     // Every bot comes from this machine's one address and is a new guest. Without an attacker the limits per address
     // are lifted; in the soak that address (and so the attacker's) gets room for every bot, and a room with a
     // password stands for the room-password guesses.

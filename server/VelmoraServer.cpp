@@ -1,6 +1,7 @@
 #include "server/VelmoraServer.h"
 
 #include "base/QMLog.h"
+#include "server/core/EventTurn.h"
 #include "server/core/PasswordWorker.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerLimits.h"
@@ -309,7 +310,10 @@ void VelmoraServer::call(const std::function<void()>& f)
     std::promise<void> done;
     std::future<void> future = done.get_future();
     asio::post(impl_->io, [&f, &done] {
-        f();
+        {
+            const EventTurn turn;
+            f();
+        }
         done.set_value();
     });
     future.wait();

@@ -1,5 +1,7 @@
 #include "server/core/PasswordWorker.h"
 
+#include "server/core/EventTurn.h"
+
 #include <asio/post.hpp>
 
 #include <cstring>
@@ -140,6 +142,7 @@ bool PasswordWorker::make(const std::string& key, std::string secret, PasswordCo
         PasswordVerifier v = PasswordHash::make(*shared, cost);
         wipe(*shared);
         asio::post(io, [turns, key, done, v = std::move(v)]() mutable {
+            const EventTurn turn;
             turns->finished(key);
             done(std::move(v));
         });

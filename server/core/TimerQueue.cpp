@@ -1,5 +1,7 @@
 #include "server/core/TimerQueue.h"
 
+#include "server/core/EventTurn.h"
+
 #include <asio/post.hpp>
 
 namespace velmora::server {
@@ -103,6 +105,7 @@ void TimerQueue::runDue()
         return;
     }
     const Duration current = now();
+    const EventTurn turn; // what the timers send goes out when they have all run
     // Take the due timers one at a time: a callback may cancel or add others.
     while (!stopped_ && !timers_.empty() && timers_.begin()->first.first <= current) {
         const auto it = timers_.begin();

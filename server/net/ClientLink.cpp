@@ -2,6 +2,7 @@
 
 #include "base/QMLog.h"
 #include "network/QMNetLimits.h"
+#include "server/core/EventTurn.h"
 #include "server/core/ServerLimits.h"
 
 #include <asio/post.hpp>
@@ -141,7 +142,10 @@ void ClientLink::close(const char* reason)
     cutter_.clear();
     shutdownTransport();
     // Told from the queue: the handler may be in the middle of a call on this link.
-    asio::post(io_, [self = shared_from_this()] { self->handler_.onClosed(*self); });
+    asio::post(io_, [self = shared_from_this()] {
+        const EventTurn turn;
+        self->handler_.onClosed(*self);
+    });
 }
 
 void ClientLink::receive(const std::uint8_t* data, std::size_t size)

@@ -51,7 +51,10 @@ void TcpLink::readMore()
             self->close(ec == asio::error::eof ? "the client closed the connection" : "connection lost");
             return;
         }
-        self->receive(self->readBuffer_.data(), n);
+        {
+            EventTurn turn;
+            self->receive(self->readBuffer_.data(), n);
+        }
         self->readMore();
     });
 }
@@ -70,11 +73,19 @@ void TcpLink::writeMessage(const std::uint8_t* head, std::size_t headSize, const
     if (!inFlight_ && !flushPosted_) {
         // Everything sent until this turn of the event loop ends goes out in the same write.
         flushPosted_ = true;
-        asio::post(io_, [self = std::static_pointer_cast<TcpLink>(shared_from_this())] {
-            self->flushPosted_ = false;
-            self->flush();
-        });
+        auto self = std::static_pointer_cast<TcpLink>(shared_from_this());
+        if (EventTurn::active()) {
+            EventTurn::atEnd(self);
+        } else {
+            asio::post(io_, [self] { self->endOfTurn(); });
+        }
     }
+}
+
+void TcpLink::endOfTurn()
+{
+    flushPosted_ = false;
+    flush();
 }
 
 void TcpLink::flush()

@@ -1,8 +1,9 @@
 #pragma once
 // TcpLink: a ClientLink on an asio TCP socket. Reads in chunks into the link's cutter. Writes are gathered: every
-// message sent during one turn of the event loop is appended to one buffer, and the buffer goes out in one write
-// when the turn ends (or when the write before it has finished), so a burst of messages to a client costs one
-// system call instead of one each, and the bytes and their order are exactly those of the messages one after another.
+// message sent during one turn of the event loop (EventTurn) is appended to one buffer, and the buffer goes out in
+// one write when the turn ends (or when the write before it has finished), so a burst of messages to a client costs
+// one system call instead of one each, and the bytes and their order are exactly those of the messages one after
+// another.
 //
 // Memory: the link holds at most two buffers (one being written, one filling); queuedBytes() counts what they hold
 // (their capacity, not only their contents), and a link whose count passes its send limit is closed as a client that
@@ -11,6 +12,7 @@
 // Thread safety: the io_context's thread only (start() may also be called before that thread runs).
 // Lifetime: kept alive by its own pending reads and writes and by its owners' shared_ptrs.
 
+#include "server/core/EventTurn.h"
 #include "server/net/ClientLink.h"
 
 #include <asio/ip/tcp.hpp>
@@ -20,7 +22,7 @@
 
 namespace velmora::server {
 
-class TcpLink final : public ClientLink
+class TcpLink final : public ClientLink, public EventTurn::Flushable
 {
 public:
     // `sendLimit`: bytes of unsent output (queuedBytes()) past which the link is closed.
@@ -42,6 +44,7 @@ protected:
 private:
     void readMore();
     void flush();
+    void endOfTurn() override;
 
     asio::io_context& io_;
     asio::ip::tcp::socket socket_;

@@ -1,6 +1,7 @@
 #include "server/net/TcpService.h"
 
 #include "base/QMLog.h"
+#include "server/core/EventTurn.h"
 #include "server/core/ServerLimits.h"
 #include "server/net/TcpLink.h"
 
@@ -143,7 +144,10 @@ void TcpService::accept()
             return;
         }
         retryDelay_ = std::chrono::milliseconds(0);
-        accepted(std::move(socket));
+        {
+            const EventTurn turn;
+            accepted(std::move(socket));
+        }
         accept();
     });
 }

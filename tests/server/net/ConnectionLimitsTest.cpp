@@ -3,6 +3,7 @@
 // whatever it sends, and a peer that reads nothing costs the server a bounded queue, not one buffer per answer.
 #include "server/platform/PlatformServer.h"
 
+#include "server/net/TcpLink.h"
 #include "server/room/RoomServer.h"
 #include "tests/server/support/ServerFixture.h"
 #include "tests/support/LogCapture.h"
@@ -133,6 +134,48 @@ TEST_F(ProcessConnectionLimitTest, TheServicesTogetherStayUnderTheProcessLimit)
         again = from("127.0.0.15")->handshaken();
     }
     EXPECT_TRUE(again);
+}
+
+// Every message sent to a connection during one turn of the event loop goes out in one write, with the bytes of
+// each message in order.
+TEST_F(ConnectionLimitsTest, MessagesOfOneTurnGoOutInOneWriteInOrder)
+{
+    Player p = makePlayer("gathered");
+    p.platform->drain(); // the login's answers
+    std::uint64_t before = 0;
+    std::uint64_t after = 0;
+    const auto writes = [&] {
+        std::uint64_t n = 0;
+        server_->platform().service().forEachLink([&](const ClientLink& l) {
+            if (const auto* tcp = dynamic_cast<const TcpLink*>(&l); tcp != nullptr && l.loggedIn()) {
+                n += tcp->writes();
+            }
+        });
+        return n;
+    };
+    server_->call([&] {
+        before = writes();
+        server_->platform().service().forEachLink([&](const ClientLink& l) {
+            if (l.loggedIn()) {
+                auto& link = const_cast<ClientLink&>(l);
+                for (std::uint32_t i = 0; i < 100; ++i) {
+                    std::uint8_t body[4];
+                    QM::tagNetMessageHead::writeU32(body, i);
+                    link.send(105, 77, i, body, sizeof body);
+                }
+            }
+        });
+    });
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        const std::optional<Message> m = p.platform->read();
+        ASSERT_TRUE(m.has_value()) << "message " << i;
+        EXPECT_TRUE(m->is(105, 77));
+        EXPECT_EQ(m->handleCode(), i);
+        ASSERT_EQ(m->body.size(), 4u);
+        EXPECT_EQ(QM::tagNetMessageHead::readU32(m->body.data()), i);
+    }
+    server_->call([&] { after = writes(); });
+    EXPECT_EQ(after - before, 1u) << "one write for the hundred messages of the turn";
 }
 
 // A peer that sends heartbeats and reads nothing: its answers stop once its queue holds the relay limit, so the
