@@ -137,6 +137,41 @@ TEST_F(ConfigFromSettings, InvalidValuesTakeTheirDefaults)
     EXPECT_EQ(c.robotWait.count(), 3000);
 }
 
+// The limits against hostile peers are settings like the others: a file sets them, the defaults stand otherwise,
+// sizes are given in KiB and a value out of range takes the default.
+TEST_F(ConfigFromSettings, TheLimitsAgainstHostilePeersAreSettings)
+{
+    const ServerConfig defaults;
+    const std::string path = ::testing::TempDir() + "/velmora-server-limits.json";
+    {
+        std::ofstream f(path);
+        f << R"({"links_per_address": 12, "login_deadline_ms": 5000, "messages_per_minute": 0,
+                 "chat_per_minute": 7, "send_queue_kib": 512, "relay_drop_kib": 16, "agree_timeout_ms": 0,
+                 "login_lockout_after": 3, "guests_per_address_per_hour": 2, "room_number_failures": 4,
+                 "web_links_per_address": 3, "web_request_deadline_ms": 2500, "password_passes": 2,
+                 "password_memory_kib": 4096, "max_connections": 5})";
+    }
+    ::setenv("VELMORA_SETTINGS", path.c_str(), 1);
+    QM::QMSettings::getInstance().reload();
+    const ServerConfig c = ServerConfig::fromSettings(QM::QMSettings::getInstance());
+    EXPECT_EQ(c.linksPerAddress, 12);
+    EXPECT_EQ(c.loginDeadline.count(), 5000);
+    EXPECT_EQ(c.messagesPerMinute, 0) << "0 turns the budget off";
+    EXPECT_EQ(c.chatPerMinute, 7);
+    EXPECT_EQ(c.voicePerMinute, defaults.voicePerMinute);
+    EXPECT_EQ(c.sendQueueBytes, 512u * 1024);
+    EXPECT_EQ(c.relayDropBytes, 16u * 1024);
+    EXPECT_EQ(c.agreeTimeout.count(), 0);
+    EXPECT_EQ(c.privateAgreeTimeout, defaults.privateAgreeTimeout);
+    EXPECT_EQ(c.loginLockoutAfter, 3);
+    EXPECT_EQ(c.guestsPerAddressPerHour, 2);
+    EXPECT_EQ(c.roomNumberFailures, 4);
+    EXPECT_EQ(c.webLinksPerAddress, 3);
+    EXPECT_EQ(c.webRequestDeadline.count(), 2500);
+    EXPECT_EQ(c.passwordCost, (PasswordCost{2, 4096u * 1024}));
+    EXPECT_EQ(c.maxConnections, defaults.maxConnections) << "below 16 connections is a typing error";
+}
+
 TEST(ServerConfig, ThePublicHostIsTheBindAddressUnlessThatIsEveryAddress)
 {
     ServerConfig c;
