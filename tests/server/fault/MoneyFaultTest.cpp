@@ -70,6 +70,13 @@ struct Ports
     int contest = 0;
 };
 
+// The program: the build's, or VELMORA_FAULT_SERVER (a copy, for a long run while the build goes on).
+const char* program()
+{
+    const char* other = std::getenv("VELMORA_FAULT_SERVER");
+    return other != nullptr && *other != '\0' ? other : VELMORA_SERVER_PROGRAM;
+}
+
 class ServerProcess
 {
 public:
@@ -113,7 +120,7 @@ public:
                 ::setenv(k.c_str(), v.c_str(), 1);
             }
             const std::string db = folder_ + "/server.sqlite3";
-            const char* argv[] = {VELMORA_SERVER_PROGRAM,
+            const char* argv[] = {program(),
                                   "--port",
                                   "0",
                                   "--room-port",
@@ -127,7 +134,7 @@ public:
                                   "--ports-file",
                                   portsFile.c_str(),
                                   nullptr};
-            ::execv(VELMORA_SERVER_PROGRAM, const_cast<char**>(argv));
+            ::execv(program(), const_cast<char**>(argv));
             ::_exit(127);
         }
         // The ports file appears once every port is bound.
@@ -169,6 +176,15 @@ public:
         return generation_;
     }
     std::string database() const { return folder_ + "/server.sqlite3"; }
+    // The end of the server's log, for a failure's message.
+    std::string logTail() const
+    {
+        std::ifstream f(folder_ + "/server.log");
+        std::stringstream all;
+        all << f.rdbuf();
+        const std::string text = all.str();
+        return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
+    }
 
 private:
     std::string folder_;
@@ -622,11 +638,12 @@ TEST(MoneyFault, KilledServersNeverLoseOrDoubleMoney)
     std::mt19937 rng(7);
     int kills = 0;
     const auto end = Clock::now() + std::chrono::seconds(seconds());
-    while (Clock::now() < end) {
+    bool restarted = true;
+    while (restarted && Clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 900));
         server.kill(SIGKILL);
         ++kills;
-        ASSERT_TRUE(server.start()) << "restart " << kills;
+        restarted = server.start();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop = true;
@@ -634,6 +651,7 @@ TEST(MoneyFault, KilledServersNeverLoseOrDoubleMoney)
         t.join();
     }
     server.kill(SIGTERM);
+    ASSERT_TRUE(restarted) << "restart " << kills << " failed; the server's log ends:\n" << server.logTail();
 
     ServerStore store{PasswordCost{1, 8 * 1024}};
     std::string error;
