@@ -32,6 +32,7 @@
 #include "engine/UserDefaults.h"
 #include "engine/ui/Text.h"
 #include "lobby/ChooseRoom.h"
+#include "lobby/GameBankLayer.h"
 #include "lobby/GameDesk.h"
 #include "lobby/GameExitLayer.h"
 #include "lobby/GameLists.h"
@@ -529,6 +530,13 @@ void GamePlatform::onLobbyButton(Widget* widget)
             return;
         }
         openExit();
+    } else if (name == "Button_bank") {
+        if (getChildByTag(kTagBank) == nullptr) {
+            if (auto bank = GameBankLayer::createGameBank()) {
+                bank->setChangeDelegate(this);
+                bank->openBank(this, {0, 0}, 104, kTagBank);
+            }
+        }
     } else if (name == "Button_set") {
         if (getChildByTag(kTagSet) == nullptr) {
             if (auto set = GameSetLayer::create(false)) {
@@ -577,6 +585,10 @@ void GamePlatform::onKeyReleased(engine::KeyCode key, engine::Event* /*event*/)
     // take their places in this order, tags 1012, 1004, 1002, 1014 and 1015, when they exist.)
     if (auto* set = dynamic_cast<GameSetLayer*>(getChildByTag(kTagSet)); set != nullptr && !set->isClosing()) {
         set->closeSet();
+        return;
+    }
+    if (auto* bank = dynamic_cast<GameBankLayer*>(getChildByTag(kTagBank)); bank != nullptr) {
+        bank->closeBank();
         return;
     }
     if (auto* exit = dynamic_cast<GameExitLayer*>(getChildByTag(kTagExit)); exit != nullptr) {

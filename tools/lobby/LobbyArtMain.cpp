@@ -18,6 +18,7 @@
 #include "tools/assetgen/CommandJobs.h"
 #include "tools/assetgen/SoundRecipes.h"
 #include "tools/lobby/LobbyArt.h"
+#include "tools/lobby/ServicesArt.h"
 
 namespace {
 
@@ -159,6 +160,13 @@ int main(int argc, char** argv)
     assetgen::Catalogue catalogue;
     for (lobbyart::Picture& p : lobbyart::lobbyPictures()) {
         catalogue.picture(p.name, std::move(p.draw));
+    }
+    // The service dialogs' pictures and atlases (ServicesArt).
+    for (lobbyart::ServicePicture& p : lobbyart::servicePictures()) {
+        catalogue.picture(p.name, std::move(p.draw));
+    }
+    for (auto& [name, text] : lobbyart::serviceAtlases()) {
+        catalogue.text(name, [text = text] { return text; });
     }
     assetgen::Catalogue::Options options;
     options.quiet = true;
