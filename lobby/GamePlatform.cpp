@@ -33,6 +33,12 @@
 #include "engine/ui/Text.h"
 #include "lobby/ChooseRoom.h"
 #include "lobby/GameBankLayer.h"
+#include "lobby/GameOnlineReward.h"
+#include "lobby/GameRankingList.h"
+#include "lobby/GameRechargeRebate.h"
+#include "lobby/GameRecordLists.h"
+#include "lobby/GameRuleLayer.h"
+#include "lobby/NoticeList.h"
 #include "lobby/GameDesk.h"
 #include "lobby/GameExitLayer.h"
 #include "lobby/GameLists.h"
@@ -278,7 +284,37 @@ bool GamePlatform::init()
     http->request(
         QMWebApi::getUserProps(PlatformConfig::getUserProps(), QMPlatformLogic::getInstance()->loginResult.userId));
     showHead();
+    openNoticeList(102);
     return true;
+}
+
+void GamePlatform::openNoticeList(int zOrder)
+{
+    if (findChildByName("NoticeList") != nullptr) {
+        return;
+    }
+    if (auto notices = NoticeList::create()) {
+        notices->setName("NoticeList");
+        notices->setPosition(getLayerSize().width / 2, getLayerSize().height / 2);
+        addChild(notices, zOrder);
+    }
+}
+
+template <class Reward>
+void GamePlatform::wireReward(Reward& reward)
+{
+    reward.setPosition(getLayerSize().width / 2, getLayerSize().height / 2);
+    engine::WeakPtr<engine::Node> weak = weak_from_this();
+    reward.setMoneyCallback([weak](std::int64_t money) {
+        if (auto self = std::static_pointer_cast<GamePlatform>(weak.lock())) {
+            self->walletChanged(money);
+        }
+    });
+    reward.setCloseCallback([weak] {
+        if (auto self = std::static_pointer_cast<GamePlatform>(weak.lock())) {
+            self->queryRewardStates();
+        }
+    });
 }
 
 void GamePlatform::onEnter()
@@ -530,6 +566,44 @@ void GamePlatform::onLobbyButton(Widget* widget)
             return;
         }
         openExit();
+    } else if (name == "Button_notice") {
+        openNoticeList(104);
+    } else if (name == "Button_sign") {
+        if (getChildByTag(kTagRank) == nullptr) {
+            if (auto records = GameRecordLists::create()) {
+                records->openRank(this, {getLayerSize().width, 0}, 104, kTagRank);
+            }
+        }
+    } else if (name == "Button_rank") {
+        if (getChildByTag(kTagRank) == nullptr) {
+            if (auto rank = GameRankingList::create()) {
+                rank->openRank(this, {getLayerSize().width, 0}, 104, kTagRank);
+            }
+        }
+    } else if (name == "Button_service") {
+        if (getChildByTag(kTagRule) == nullptr) {
+            if (auto rule = GameRuleLayer::create()) {
+                rule->showGameRuleLayer(this, 104, kTagRule);
+            }
+        }
+    } else if (name == "Button_task") {
+        forgetRewardHandlers();
+        if (getChildByTag(kTagOnlineReward) == nullptr) {
+            if (auto reward = GameOnlineReward::create()) {
+                wireReward(*reward);
+                reward->setName("onlineReward");
+                addChild(reward, 104, kTagOnlineReward);
+            }
+        }
+    } else if (name == "Button_activity") {
+        forgetRewardHandlers();
+        if (getChildByTag(kTagRebate) == nullptr) {
+            if (auto rebate = GameRechargeRebate::create()) {
+                wireReward(*rebate);
+                rebate->setName("rebateLayer");
+                addChild(rebate, 104, kTagRebate);
+            }
+        }
     } else if (name == "Button_bank") {
         if (getChildByTag(kTagBank) == nullptr) {
             if (auto bank = GameBankLayer::createGameBank()) {
@@ -587,8 +661,21 @@ void GamePlatform::onKeyReleased(engine::KeyCode key, engine::Event* /*event*/)
         set->closeSet();
         return;
     }
+    // The ranking list closes with the back key; the record list under the same tag does not.
+    if (auto* rank = dynamic_cast<GameRankingList*>(getChildByTag(kTagRank)); rank != nullptr) {
+        rank->closeRanking();
+        return;
+    }
     if (auto* bank = dynamic_cast<GameBankLayer*>(getChildByTag(kTagBank)); bank != nullptr) {
         bank->closeBank();
+        return;
+    }
+    if (auto* reward = dynamic_cast<GameOnlineReward*>(getChildByTag(kTagOnlineReward)); reward != nullptr) {
+        reward->closeReward();
+        return;
+    }
+    if (auto* rebate = dynamic_cast<GameRechargeRebate*>(getChildByTag(kTagRebate)); rebate != nullptr) {
+        rebate->closeRebate();
         return;
     }
     if (auto* exit = dynamic_cast<GameExitLayer*>(getChildByTag(kTagExit)); exit != nullptr) {

@@ -152,6 +152,11 @@ private:
     class SessionWatch;
 
     void onLobbyButton(engine::ui::Widget* widget);
+    // The notice list, centred (once).
+    void openNoticeList(int zOrder);
+    // A reward dialog centred, its money going to the wallet, its closing asking for the reward states again.
+    template <class Reward>
+    void wireReward(Reward& reward);
     void fadeNotice(bool show);
     void openChooseRoom();
     bool closeDeskOrRoomList();

@@ -173,6 +173,44 @@ QMHttpCall QMWebApi::getOrderList(const std::string& noticeUrl, int userId)
                    .fixed("pagesize=20"));
 }
 
+QMHttpCall QMWebApi::spreadBillLayerInfo(const std::string& promoterUrl, int tgUserId)
+{
+    return post("SpreadBillLayerInfo", promoterUrl,
+                QMHttpForm().fixed("option=GetSpreadBillLayerInfo").number("tgUserId", tgUserId));
+}
+
+QMHttpCall QMWebApi::spreaderBill(const std::string& promoterUrl, int tgUserId)
+{
+    return post("SpreaderBill", promoterUrl, QMHttpForm().fixed("option=GetSpreaderBill").number("tgUserId", tgUserId));
+}
+
+QMHttpCall QMWebApi::spreaderPayList(const std::string& promoterUrl, int tgUserId, int pageIndex, int pageSize)
+{
+    return post("SpreaderPayList", promoterUrl,
+                QMHttpForm()
+                    .fixed("option=GetSpreaderPayList")
+                    .number("tgUserId", tgUserId)
+                    .number("pageIndex", pageIndex)
+                    .number("pageSize", pageSize));
+}
+
+QMHttpCall QMWebApi::spreaderList(const std::string& promoterUrl, int tgUserId, int pageIndex, int pageSize)
+{
+    return post("SpreaderList", promoterUrl,
+                QMHttpForm()
+                    .fixed("option=GetSpreaderList")
+                    .number("tgUserId", tgUserId)
+                    .number("pageIndex", pageIndex)
+                    .number("pageSize", pageSize));
+}
+
+QMHttpCall QMWebApi::singleSpreaderUserBill(const std::string& promoterUrl, int tgUserId, int userId)
+{
+    return post(
+        "SingleSpreaderUserBill", promoterUrl,
+        QMHttpForm().fixed("option=GetSingleSpreaderUserBill").number("tgUserId", tgUserId).number("userId", userId));
+}
+
 QMHttpCall QMWebApi::prizeQuery(const std::string& prizeUrl)
 {
     return post("Query", prizeUrl, QMHttpForm().fixed("action=PrizeList"));

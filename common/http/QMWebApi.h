@@ -86,6 +86,17 @@ public:
     static QMHttpCall spreadInfo(const std::string& promoterUrl, int tgUserId);
     // "BeSpreader" POST: a promotion application (getPromoterUrl()).
     static QMHttpCall beSpreader(const std::string& promoterUrl, const QMSpreaderForm& form);
+    // The promoter's bills and lists (getPromoterUrl()), POST with the option and the promoter's id:
+    // "SpreadBillLayerInfo" (option=GetSpreadBillLayerInfo): the totals of the bill screen;
+    static QMHttpCall spreadBillLayerInfo(const std::string& promoterUrl, int tgUserId);
+    // "SpreaderBill" (option=GetSpreaderBill): the promoter's share;
+    static QMHttpCall spreaderBill(const std::string& promoterUrl, int tgUserId);
+    // "SpreaderPayList" (option=GetSpreaderPayList, pageIndex, pageSize): the payments of the players brought in;
+    static QMHttpCall spreaderPayList(const std::string& promoterUrl, int tgUserId, int pageIndex, int pageSize);
+    // "SpreaderList" (option=GetSpreaderList, pageIndex, pageSize): the players brought in;
+    static QMHttpCall spreaderList(const std::string& promoterUrl, int tgUserId, int pageIndex, int pageSize);
+    // "SingleSpreaderUserBill" (option=GetSingleSpreaderUserBill, userId): one such player's payments.
+    static QMHttpCall singleSpreaderUserBill(const std::string& promoterUrl, int tgUserId, int userId);
     // "RefreshMoney" GET: the wallet (getNoticeUrl()).
     static QMHttpCall refreshMoney(const std::string& noticeUrl, int userId);
     // "addOrder" GET: books an order (getOrderUrl()); `payKind` is the payment kind's name ("WeChatPay"...).

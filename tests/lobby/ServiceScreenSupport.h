@@ -33,6 +33,13 @@ class ServiceScreenTest : public LobbyScreenTest, public QM::IQMPlatformLogin
 protected:
     // Tests change the server's configuration here before it starts.
     virtual void configure(velmora::server::ServerConfig&) {}
+    // The server's clock: real (its answers and time-outs as in the product), or manual (a test moves its dates and
+    // counted times with advanceServer()).
+    virtual velmora::server::VelmoraServer::Clock serverClock() const
+    {
+        return velmora::server::VelmoraServer::Clock::Real;
+    }
+    void advanceServer(std::chrono::milliseconds step) { server_->advance(step); }
 
     void SetUp() override
     {
@@ -40,7 +47,12 @@ protected:
         velmora::server::ServerConfig config = velmora::server::ServerConfig::forTests();
         config.initialMoney = 10000;
         configure(config);
-        server_ = std::make_unique<velmora::server::VelmoraServer>(config);
+        if (serverClock() == velmora::server::VelmoraServer::Clock::Manual) {
+            // Connections must not time out while the test moves the server's clock by hours.
+            config.probeInterval = std::chrono::hours(1000);
+            config.idleTimeout = std::chrono::hours(2000);
+        }
+        server_ = std::make_unique<velmora::server::VelmoraServer>(config, serverClock());
         std::string error;
         ASSERT_TRUE(server_->start(error)) << error;
         setEnv("VELMORA_PLATFORM_PORT", std::to_string(server_->ports().platform));
