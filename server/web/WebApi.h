@@ -1,6 +1,6 @@
 #pragma once
 // WebApi: the web API's answers, independent of HTTP: a request (method, path, parameters, the caller's address)
-// in, a JSON answer out. WebServer puts it on cpp-httplib.
+// in, a JSON answer out. WebServer serves it over HTTP on the servers' thread.
 //
 // Routes (paths compared without regard to letter case, as the client's addresses spell them in two ways):
 //   /public/xmlhttpuser.aspx  type=GetMobilePayConfig (GET)  "products": {"rs": 1, "list": [...]}

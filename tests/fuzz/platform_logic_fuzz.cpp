@@ -160,8 +160,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool loginStored = mainId == 100 && (assistantId == 5 || assistantId == 6) && head.bHandleCode == 1 &&
                              bodyLength == sizeof(QM::MSG_GP_R_LoginResult);
-    require(std::memcmp(&session->loginResult, loginStored ? body : reinterpret_cast<const std::uint8_t*>(&userBefore),
-                        sizeof userBefore) == 0);
+    if (loginStored) {
+        // The record as it came, but for the web session token: that is held by PlatformConfig alone.
+        QM::MSG_GP_R_LoginResult expected;
+        std::memcpy(&expected, body, sizeof expected);
+        // A disconnect in the same input ends the session and its token.
+        require(QM::PlatformConfig::webSessionToken() ==
+                ((data[1] & 2) != 0 ? std::string() : std::string(QM::recordText(expected.szWebSession))));
+        std::memset(expected.szWebSession, 0, sizeof expected.szWebSession);
+        require(std::memcmp(&session->loginResult, &expected, sizeof expected) == 0);
+    } else {
+        require(std::memcmp(&session->loginResult, &userBefore, sizeof userBefore) == 0);
+    }
 
     const bool onlineStored = mainId == 119 && bodyLength == 4;
     require(rooms->getOnlineUserCount() == (onlineStored ? readLe32(body) : onlineBefore));
