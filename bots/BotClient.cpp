@@ -91,6 +91,8 @@ BotClient::BotClient(const BotOptions& options, BotReport& report)
 
 BotClient::~BotClient()
 {
+    // A sit retry may still wait; it captures this object.
+    engine::FrameLoop::shared().scheduler().unscheduleAll(this);
     table_.reset();
     privateFlow_.stop();
     roomLogic_.stop();

@@ -55,6 +55,8 @@ public:
     // The run has ended; exitCode() says how.
     bool done() const { return exitCode_.has_value(); }
     int exitCode() const { return exitCode_.value_or(kExitFailed); }
+    // The bot sits at its table (the table logic runs).
+    bool hasTable() const { return table_ != nullptr; }
     // The bot's last move has not been answered by a table message yet.
     bool awaitingTableMessage() const { return table_ != nullptr && table_->awaitingTableMessage(); }
     // Ends the run now with an error (the time-out, a signal).

@@ -22,6 +22,8 @@
 //
 // Nothing here ever receives a password or a digest.
 //
+// The load driver's clients in one process (LoadSwarm) report through a subclass that counts the events instead.
+//
 // Thread safety: UI thread only (the bot's one thread).
 
 #include <array>
@@ -38,17 +40,20 @@ class BotReport
 public:
     // `out` must stay open while the report is used (standard output in the program).
     BotReport(bool json, std::FILE* out) : json_(json), out_(out) {}
+    virtual ~BotReport() = default;
+    BotReport(const BotReport&) = delete;
+    BotReport& operator=(const BotReport&) = delete;
 
-    void connected();
-    void login(bool ok, const std::string& message, std::int32_t userId);
-    void roomLogin(bool ok, const std::string& message);
-    void privateRoom(int number);
-    void seated(int desk, int seat);
-    void roundEnd(int round, int winSeat, std::int32_t huType, const std::array<std::int64_t, 4>& scores);
-    void finished(const std::array<std::int64_t, 4>& totals);
-    void error(const std::string& message);
-    void moves(int round, const std::vector<std::int64_t>& latencyMicros);
-    void station(int station);
+    virtual void connected();
+    virtual void login(bool ok, const std::string& message, std::int32_t userId);
+    virtual void roomLogin(bool ok, const std::string& message);
+    virtual void privateRoom(int number);
+    virtual void seated(int desk, int seat);
+    virtual void roundEnd(int round, int winSeat, std::int32_t huType, const std::array<std::int64_t, 4>& scores);
+    virtual void finished(const std::array<std::int64_t, 4>& totals);
+    virtual void error(const std::string& message);
+    virtual void moves(int round, const std::vector<std::int64_t>& latencyMicros);
+    virtual void station(int station);
 
     bool json() const { return json_; }
 

@@ -2,8 +2,12 @@
 // report: rounds per second, the delay from a bot's move to the next table message (p50, p99, max), the server's
 // CPU and memory (from /proc), errors and lost games. Not a test: figures go to standard output.
 //
-//   velmora-load-run --server PATH --bot PATH --bots N [--seconds S] [--option 1|2] [--rounds R] [--frame-rate F]
-//                    [--logs DIR] [--attacker PATH [--warmup S] [--phase-seconds S]]
+//   velmora-load-run --server PATH (--bot PATH | --in-process) --bots N [--seconds S] [--option 1|2] [--rounds R]
+//                    [--frame-rate F] [--logs DIR] [--attacker PATH [--warmup S] [--phase-seconds S]]
+//
+// The bots run as velmora-bot processes (--bot), or as clients in this process on one thread (--in-process:
+// LoadSwarm, the same bot on the same client core, each client in a context of its own), which reaches thousands of
+// connections and adds the driver's own CPU and memory per client to the report. The soak needs the processes.
 //
 // The soak (--attacker): after the warm-up the attacker (velmora-attack) runs each flood in turn from its own
 // loopback address until the time is up, while the bots play on. The server then keeps its limits per address (the
@@ -21,9 +25,14 @@
 // and its private rooms last R rounds (default 32), so that the run measures play rather than the logins of bots
 // that start for every room (each login costs the server a password check).
 //
+// The open-file limit: every bot holds two connections, which in-process are this process's descriptors, so the
+// soft limit is raised to the hard one at start (children inherit it) and the report says so; the server raises its
+// own as far as its connection limit needs.
+//
 // Thread safety: one thread; children are watched with poll() on their standard outputs.
 
 #include "base/QMJson.h"
+#include "bots/LoadSwarm.h"
 
 #include <rapidjson/document.h>
 
@@ -82,6 +91,7 @@ struct Options
     std::string attacker; // velmora-attack, for the soak
     int warmup = 60;      // seconds before the attacker starts
     int phaseSeconds = 20;
+    bool inProcess = false; // the bots as clients in this process (LoadSwarm)
 };
 
 // ---- Children ---------------------------------------------------------------------------------------------------
@@ -252,6 +262,10 @@ private:
     void startAttacker(int seconds);
     void readAttacker();
     void stopAttacker();
+    // The two ways of running the bots; both fill totals_ and sample the server's memory into peakRssKb.
+    velmora::bot::LoadSwarmResult runInProcess(int tableCount, long long& peakRssKb);
+    double runProcesses(int tableCount, long long& peakRssKb, std::vector<long long>& rssAfterWarmup,
+                        bool& interrupted);
     void startRoom(Table& table);
     std::unique_ptr<Bot> startBot(Table& table, int seat, const std::vector<std::string>& target);
     void pump(std::chrono::milliseconds wait);
@@ -618,9 +632,13 @@ int LoadRun::run()
     std::filesystem::create_directories(work_ / "logs");
     // Every bot holds two connections to the server: lift the descriptor limit as far as allowed (children inherit).
     rlimit limit{};
+    rlim_t filesBefore = 0;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        filesBefore = limit.rlim_cur;
         limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            limit.rlim_cur = filesBefore;
+        }
     }
     if (!startServer()) {
         std::fprintf(stderr, "velmora-load-run: the server did not start (see %s)\n",
@@ -629,79 +647,25 @@ int LoadRun::run()
         return 1;
     }
     const int tableCount = options_.bots / 4;
-    tables_.resize(static_cast<std::size_t>(tableCount));
-    for (int t = 0; t < tableCount; ++t) {
-        tables_[static_cast<std::size_t>(t)].index = t;
-    }
+    const long long serverStartKb = statusKb(server_, "VmRSS");
     const CpuTicks cpuStart = cpuOf(server_);
-    const auto start = Clock::now();
-    for (Table& table : tables_) {
-        startRoom(table);
-    }
-    const auto deadline = start + std::chrono::seconds(options_.seconds);
-    const auto attackAt = start + std::chrono::seconds(options_.warmup);
     long long peakRssKb = 0;
     std::vector<long long> rssAfterWarmup; // kB, five a second
-    auto nextSample = start;
-    bool anyRunning = true;
     bool interrupted = false;
-    while (anyRunning) {
-        pump(50ms);
-        reap();
-        const auto now = Clock::now();
-        if (gStop != 0 && !interrupted) {
-            // Stopped from outside: no new rooms, and every bot is asked to stop at once.
-            interrupted = true;
-            deadlinePassed_ = true;
-            for (Table& table : tables_) {
-                for (auto& bot : table.bots) {
-                    if (!bot->exitCode && bot->pid > 0) {
-                        ::kill(bot->pid, SIGTERM);
-                    }
-                }
-            }
-        }
-        if (!deadlinePassed_ && now >= deadline) {
-            deadlinePassed_ = true;
-        }
-        if (deadlinePassed_ && now >= deadline + kFinishLimit) {
-            for (Table& table : tables_) {
-                for (auto& bot : table.bots) {
-                    if (!bot->exitCode && bot->pid > 0) {
-                        ::kill(bot->pid, SIGKILL);
-                    }
-                }
-            }
-        }
-        if (now >= nextSample) {
-            const long long rss = statusKb(server_, "VmRSS");
-            peakRssKb = std::max(peakRssKb, rss);
-            if (now >= attackAt && !deadlinePassed_) {
-                rssAfterWarmup.push_back(rss);
-            }
-            nextSample = now + 200ms;
-        }
-        if (!options_.attacker.empty() && !attackStart_ && now >= attackAt && !deadlinePassed_) {
-            startAttacker(static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(deadline - now).count()));
-        }
-        readAttacker();
-        if (deadlinePassed_ && attacker_ > 0) {
-            stopAttacker();
-        }
-        anyRunning = false;
-        for (Table& table : tables_) {
-            settle(table);
-            anyRunning = anyRunning || table.running;
-        }
+    double elapsed = 0.0;
+    std::optional<velmora::bot::LoadSwarmResult> swarm;
+    if (options_.inProcess) {
+        swarm = runInProcess(tableCount, peakRssKb);
+        interrupted = swarm->interrupted;
+        elapsed = swarm->elapsedSeconds;
+    } else {
+        elapsed = runProcesses(tableCount, peakRssKb, rssAfterWarmup, interrupted);
     }
-    stopAttacker();
-    const auto end = Clock::now();
     const CpuTicks cpuEnd = cpuOf(server_);
     const long long hwmKb = statusKb(server_, "VmHWM");
     const long long rssKb = statusKb(server_, "VmRSS");
     stopServer();
 
-    const double elapsed = std::chrono::duration<double>(end - start).count();
     const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
     const double userSeconds = static_cast<double>(cpuEnd.user - cpuStart.user) / ticks;
     const double systemSeconds = static_cast<double>(cpuEnd.system - cpuStart.system) / ticks;
@@ -714,21 +678,42 @@ int LoadRun::run()
         const auto at = static_cast<std::size_t>(p * static_cast<double>(lat.size() - 1));
         return static_cast<double>(lat[at]) / 1000.0;
     };
+    const int connections = 2 * options_.bots;
+    const double mb = 1024.0;
 
     std::printf("load run: %d bots (%d connections to the server) at %d tables, %d s of new rooms, %.1f s in all\n",
-                options_.bots, 2 * options_.bots, tableCount, options_.seconds, elapsed);
-    std::printf("  bots: frame rate %d/s; private rooms of option %d with %d rounds\n", options_.frameRate,
-                options_.option, options_.rounds);
+                options_.bots, connections, tableCount, options_.seconds, elapsed);
+    std::printf("  bots: %s; frame rate %d/s; private rooms of option %d with %d rounds\n",
+                options_.inProcess ? "clients in this process, one thread" : "one velmora-bot process each",
+                options_.frameRate, options_.option, options_.rounds);
+    std::printf("  open files: soft limit %llu, raised to the hard limit %llu for the run\n",
+                static_cast<unsigned long long>(filesBefore), static_cast<unsigned long long>(limit.rlim_cur));
     std::printf("  private rooms: %lld started, %lld finished; rounds %lld; rounds per second %.1f\n",
                 totals_.roomsStarted, totals_.roomsFinished, totals_.rounds,
                 static_cast<double>(totals_.rounds) / elapsed);
     std::printf("  move -> next table message: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu moves)\n", percentile(0.5),
                 percentile(0.99), lat.empty() ? 0.0 : static_cast<double>(lat.back()) / 1000.0, lat.size());
-    std::printf("  server: CPU %.0f%% of one core (user %.1f s, system %.1f s); memory peak %.1f MB, at the end "
-                "%.1f MB (sampled peak %.1f MB)\n",
+    std::printf("  server: CPU %.0f%% of one core (user %.1f s, system %.1f s), %.2f ms per round; memory peak %.1f "
+                "MB, at the end %.1f MB (sampled peak %.1f MB), %.3f MB per connection above its %.1f MB at start\n",
                 100.0 * (userSeconds + systemSeconds) / elapsed, userSeconds, systemSeconds,
-                static_cast<double>(hwmKb) / 1024.0, static_cast<double>(rssKb) / 1024.0,
-                static_cast<double>(peakRssKb) / 1024.0);
+                totals_.rounds > 0 ? 1000.0 * (userSeconds + systemSeconds) / static_cast<double>(totals_.rounds) : 0.0,
+                static_cast<double>(hwmKb) / mb, static_cast<double>(rssKb) / mb, static_cast<double>(peakRssKb) / mb,
+                static_cast<double>(hwmKb - serverStartKb) / mb / connections, static_cast<double>(serverStartKb) / mb);
+    if (swarm) {
+        const int further = swarm->clientsMost - 4;
+        std::printf("  driver: CPU %.1f s (%.0f%% of one core, %.2f ms per round), %.0f turns and %.0f client frames "
+                    "per second\n",
+                    swarm->cpuSeconds, 100.0 * swarm->cpuSeconds / elapsed,
+                    totals_.rounds > 0 ? 1000.0 * swarm->cpuSeconds / static_cast<double>(totals_.rounds) : 0.0,
+                    static_cast<double>(swarm->turns) / elapsed, static_cast<double>(swarm->frames) / elapsed);
+        std::printf("  driver memory: %.1f MB before the clients, %.1f MB with the first four (%.2f MB each), %.1f MB "
+                    "with the most at once (%d): %.3f MB per client beyond the first four; peak %.1f MB\n",
+                    static_cast<double>(swarm->rssBeforeKb) / mb, static_cast<double>(swarm->rssFirstTableKb) / mb,
+                    static_cast<double>(swarm->rssFirstTableKb - swarm->rssBeforeKb) / mb / 4.0,
+                    static_cast<double>(swarm->rssAtMostKb) / mb, swarm->clientsMost,
+                    further > 0 ? static_cast<double>(swarm->rssAtMostKb - swarm->rssFirstTableKb) / mb / further : 0.0,
+                    static_cast<double>(swarm->rssPeakKb) / mb);
+    }
     if (!options_.attacker.empty()) {
         auto& attack = totals_.attackLatencies;
         std::sort(attack.begin(), attack.end());
@@ -782,6 +767,101 @@ int LoadRun::run()
     return ok ? 0 : 1;
 }
 
+velmora::bot::LoadSwarmResult LoadRun::runInProcess(int tableCount, long long& peakRssKb)
+{
+    velmora::bot::LoadSwarmOptions o;
+    o.platformPort = platformPort_;
+    o.webHost = "127.0.0.1:" + std::to_string(webPort_);
+    o.tables = tableCount;
+    o.seconds = options_.seconds;
+    o.option = options_.option;
+    o.frameRate = options_.frameRate;
+    o.timeoutSeconds = kBotTimeoutSeconds;
+    o.finishLimit = kFinishLimit;
+    o.workFolder = work_.string();
+    o.stopFlag = &gStop;
+    velmora::bot::LoadSwarm::prepareProcess(o);
+    velmora::bot::LoadSwarm swarm(o);
+    velmora::bot::LoadSwarmResult r =
+        swarm.run([this, &peakRssKb] { peakRssKb = std::max(peakRssKb, statusKb(server_, "VmRSS")); });
+    totals_.roomsStarted = r.roomsStarted;
+    totals_.roomsFinished = r.roomsFinished;
+    totals_.lostGames = r.lostGames;
+    totals_.rounds = r.rounds;
+    totals_.errors = r.errors;
+    totals_.latencies = std::move(r.latencies);
+    totals_.errorNotes = std::move(r.errorNotes);
+    return r;
+}
+
+double LoadRun::runProcesses(int tableCount, long long& peakRssKb, std::vector<long long>& rssAfterWarmup,
+                             bool& interrupted)
+{
+    tables_.resize(static_cast<std::size_t>(tableCount));
+    for (int t = 0; t < tableCount; ++t) {
+        tables_[static_cast<std::size_t>(t)].index = t;
+    }
+    const auto start = Clock::now();
+    for (Table& table : tables_) {
+        startRoom(table);
+    }
+    const auto deadline = start + std::chrono::seconds(options_.seconds);
+    const auto attackAt = start + std::chrono::seconds(options_.warmup);
+    auto nextSample = start;
+    bool anyRunning = true;
+    while (anyRunning) {
+        pump(50ms);
+        reap();
+        const auto now = Clock::now();
+        if (gStop != 0 && !interrupted) {
+            // Stopped from outside: no new rooms, and every bot is asked to stop at once.
+            interrupted = true;
+            deadlinePassed_ = true;
+            for (Table& table : tables_) {
+                for (auto& bot : table.bots) {
+                    if (!bot->exitCode && bot->pid > 0) {
+                        ::kill(bot->pid, SIGTERM);
+                    }
+                }
+            }
+        }
+        if (!deadlinePassed_ && now >= deadline) {
+            deadlinePassed_ = true;
+        }
+        if (deadlinePassed_ && now >= deadline + kFinishLimit) {
+            for (Table& table : tables_) {
+                for (auto& bot : table.bots) {
+                    if (!bot->exitCode && bot->pid > 0) {
+                        ::kill(bot->pid, SIGKILL);
+                    }
+                }
+            }
+        }
+        if (now >= nextSample) {
+            const long long rss = statusKb(server_, "VmRSS");
+            peakRssKb = std::max(peakRssKb, rss);
+            if (now >= attackAt && !deadlinePassed_) {
+                rssAfterWarmup.push_back(rss);
+            }
+            nextSample = now + 200ms;
+        }
+        if (!options_.attacker.empty() && !attackStart_ && now >= attackAt && !deadlinePassed_) {
+            startAttacker(static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(deadline - now).count()));
+        }
+        readAttacker();
+        if (deadlinePassed_ && attacker_ > 0) {
+            stopAttacker();
+        }
+        anyRunning = false;
+        for (Table& table : tables_) {
+            settle(table);
+            anyRunning = anyRunning || table.running;
+        }
+    }
+    stopAttacker();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 std::optional<Options> parse(int argc, char** argv)
 {
     Options o;
@@ -817,13 +897,15 @@ std::optional<Options> parse(int argc, char** argv)
             o.warmup = std::atoi(v.c_str());
         } else if (a == "--phase-seconds" && next(v)) {
             o.phaseSeconds = std::atoi(v.c_str());
+        } else if (a == "--in-process") {
+            o.inProcess = true;
         } else {
             return std::nullopt;
         }
     }
-    if (o.server.empty() || o.bot.empty() || o.seconds < 1 || o.seconds > 3600 || (o.option != 1 && o.option != 2) ||
-        o.frameRate < 10 || o.frameRate > 1000 || o.rounds < 1 || o.rounds > 255 || o.warmup < 0 ||
-        o.phaseSeconds < 1) {
+    if (o.server.empty() || (o.bot.empty() && !o.inProcess) || (o.inProcess && !o.attacker.empty()) || o.seconds < 1 ||
+        o.seconds > 3600 || (o.option != 1 && o.option != 2) || o.frameRate < 10 || o.frameRate > 1000 ||
+        o.rounds < 1 || o.rounds > 255 || o.warmup < 0 || o.phaseSeconds < 1) {
         return std::nullopt;
     }
     return o;
@@ -838,8 +920,8 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onStop);
     const auto options = parse(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: velmora-load-run --server PATH --bot PATH --bots N [--seconds S] [--option 1|2] "
-                             "[--rounds R] [--frame-rate F] [--logs DIR] [--attacker PATH [--warmup S] "
+        std::fprintf(stderr, "usage: velmora-load-run --server PATH (--bot PATH | --in-process) --bots N [--seconds S] "
+                             "[--option 1|2] [--rounds R] [--frame-rate F] [--logs DIR] [--attacker PATH [--warmup S] "
                              "[--phase-seconds S]]\n");
         return 2;
     }

@@ -1,5 +1,7 @@
 #include "engine/FrameLoop.h"
 
+#include "engine/ClientContext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -7,6 +9,14 @@
 namespace engine {
 
 FrameLoop& FrameLoop::shared()
+{
+    if (ClientContext* client = ClientContext::current()) {
+        return client->instance<FrameLoop>([] { return new FrameLoop(); }, [](FrameLoop* loop) { delete loop; });
+    }
+    return application();
+}
+
+FrameLoop& FrameLoop::application()
 {
     // Never destroyed: singletons made on first use (sessions, connections) may still unschedule from it at exit.
     static FrameLoop* instance = new FrameLoop();
@@ -133,6 +143,17 @@ void FrameLoop::post(std::function<void()> task)
     }
     std::lock_guard lock(postMutex_);
     posted_.push_back(std::move(task));
+}
+
+bool FrameLoop::hasPendingWork()
+{
+    for (const Wakeup* w : wakeups_) {
+        if (w != nullptr && w->pending()) {
+            return true;
+        }
+    }
+    std::lock_guard lock(postMutex_);
+    return !posted_.empty();
 }
 
 void FrameLoop::runPosted()

@@ -35,8 +35,11 @@ class FrameLoop
 public:
     using ListenerId = std::uint64_t;
 
-    // The process-wide loop (wall clock until a test installs a manual one).
+    // The process-wide loop (wall clock until a test installs a manual one); in a client context (ClientContext),
+    // that client's own loop.
     static FrameLoop& shared();
+    // The process-wide loop whatever context is current (services shared by every client deliver on it).
+    static FrameLoop& application();
 
     FrameLoop();
     ~FrameLoop();
@@ -76,6 +79,11 @@ public:
     // Called at the end of each frame with the frame time. UI thread only; a listener may remove itself.
     ListenerId addFrameListener(std::function<void(float dt)> listener);
     void removeFrameListener(ListenerId id);
+
+    // Whether the next frame has work waiting for it: a raised wake-up or a posted task. A program that runs frames
+    // only when needed (the load driver's clients) asks this and the scheduler's secondsUntilNextCall() after each
+    // frame. UI thread.
+    bool hasPendingWork();
 
     std::uint64_t frameCount() const { return frames_; }
     // Seconds of frame time since the loop started (the sum of every frame's dt).

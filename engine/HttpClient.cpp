@@ -2,6 +2,7 @@
 
 #include "base/QMLog.h"
 #include "engine/AtomicFile.h"
+#include "engine/ClientContext.h"
 #include "engine/ServiceLimits.h"
 
 #include <curl/curl.h>
@@ -516,8 +517,9 @@ bool HttpHandle::pending() const
 
 HttpClient& HttpClient::shared()
 {
-    // Destroyed at exit so that the worker is joined before the libraries it uses go away.
-    static HttpClient instance;
+    // Destroyed at exit so that the worker is joined before the libraries it uses go away. One worker for every
+    // client of the process: it delivers on the application's loop whatever context first asks for it.
+    static HttpClient instance(FrameLoop::application());
     return instance;
 }
 
@@ -594,6 +596,22 @@ HttpHandle HttpClient::start(HttpRequest request, std::string targetPath, bool i
         call->request.connectTimeoutSeconds > 0.0 ? call->request.connectTimeoutSeconds : core_->connectTimeout;
     call->requestTimeout = call->request.timeoutSeconds > 0.0 ? call->request.timeoutSeconds : core_->requestTimeout;
     call->clientAlive = core_->alive;
+    if (ClientContext* client = ClientContext::current()) {
+        // A client of a load driver: its callbacks run in its own context. They never run after the handle is
+        // cancelled, which the client's web sender does before its context goes.
+        if (done) {
+            done = [client, done = std::move(done)](const HttpResponse& response) {
+                ClientContext::Scope scope(*client);
+                done(response);
+            };
+        }
+        if (progress) {
+            progress = [client, progress = std::move(progress)](std::uint64_t received, std::uint64_t total) {
+                ClientContext::Scope scope(*client);
+                progress(received, total);
+            };
+        }
+    }
     call->done = std::move(done);
     call->progress = std::move(progress);
     call->response.tag = call->request.tag;

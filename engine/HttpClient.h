@@ -119,7 +119,8 @@ public:
     // Bytes written so far and the announced size (0 when the server did not announce one).
     using Progress = std::function<void(std::uint64_t received, std::uint64_t total)>;
 
-    // The process-wide client, delivering on FrameLoop::shared().
+    // The process-wide client, delivering on FrameLoop::application(): one worker for the whole process. A request
+    // sent while a client context is current (ClientContext) has its callbacks run in that context.
     static HttpClient& shared();
 
     // `loop` receives the completions and must outlive the client.

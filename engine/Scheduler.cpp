@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 namespace engine {
 
@@ -136,6 +137,29 @@ std::size_t Scheduler::count() const
 {
     return static_cast<std::size_t>(
         std::count_if(entries_.begin(), entries_.end(), [](const auto& entry) { return !entry->dead; }));
+}
+
+float Scheduler::secondsUntilNextCall() const
+{
+    float next = std::numeric_limits<float>::infinity();
+    for (const auto& entry : entries_) {
+        if (entry->dead || entry->paused) {
+            continue;
+        }
+        float left;
+        if (!entry->started) {
+            left = entry->delay - entry->elapsed;
+        } else if (entry->interval <= 0.0f) {
+            left = 0.0f;
+        } else {
+            left = entry->interval - entry->elapsed;
+        }
+        next = std::min(next, std::max(0.0f, left));
+        if (next == 0.0f) {
+            break;
+        }
+    }
+    return next;
 }
 
 void Scheduler::fire(Entry& entry, float dt)

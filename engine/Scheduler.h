@@ -65,6 +65,9 @@ public:
     bool isPaused(TimerId id) const;
     // Number of callbacks that are scheduled (paused ones included).
     std::size_t count() const;
+    // Seconds of frame time until the next call of a callback that is not paused: 0 when a per-frame callback runs
+    // or one is due; infinity when nothing would run. A loop that skips frames without work asks it.
+    float secondsUntilNextCall() const;
 
     // Runs the callbacks that are due after `dt` more seconds. Called once per frame by the frame loop.
     void update(float dt);

@@ -3,6 +3,7 @@
 #include "base/QMJson.h"
 #include "base/QMLog.h"
 #include "engine/AtomicFile.h"
+#include "engine/ClientContext.h"
 #include "engine/FileUtils.h"
 #include "engine/ServiceLimits.h"
 
@@ -26,6 +27,11 @@ std::string sharedPath()
 
 UserDefaults& UserDefaults::shared()
 {
+    if (ClientContext* client = ClientContext::current()) {
+        // One of many clients in a load driver: its remembered choices live in memory with it.
+        return client->instance<UserDefaults>([] { return new UserDefaults(std::string()); },
+                                              [](UserDefaults* store) { delete store; });
+    }
     // Never destroyed: screens and singletons may still write a value while the process ends.
     static UserDefaults* instance = [] {
         std::string path = sharedPath();

@@ -26,7 +26,8 @@ class UserDefaults
 {
 public:
     // The process-wide store on the user's data folder, opened on first use. With no data folder (no home) it keeps
-    // values in memory only and flush() fails.
+    // values in memory only and flush() fails. In a client context (ClientContext): that client's own store, in
+    // memory only.
     static UserDefaults& shared();
 
     // A store on the given file (read at once when it exists).

@@ -90,6 +90,22 @@ void QMMemPool::release(void* const* blocks, std::size_t count)
     }
 }
 
+void QMMemPool::raiseMaximum(std::size_t maxCount)
+{
+    std::lock_guard lock(mutex_);
+    if (maxCount_ == 0 || maxCount <= maxCount_) {
+        return;
+    }
+    maxCount_ = maxCount;
+    free_.reserve(maxCount_); // release() still never allocates
+}
+
+std::size_t QMMemPool::maxCount() const
+{
+    std::lock_guard lock(mutex_);
+    return maxCount_;
+}
+
 std::size_t QMMemPool::createdCount() const
 {
     std::lock_guard lock(mutex_);

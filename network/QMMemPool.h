@@ -42,8 +42,12 @@ public:
     std::size_t get(void** out, std::size_t count);
     void release(void* const* blocks, std::size_t count);
 
+    // Raises the maximum to `maxCount` (a lower value, or a pool without maximum, is left as it is): a program that
+    // runs many clients in one process gives the pool their share. Any thread.
+    void raiseMaximum(std::size_t maxCount);
+
     std::size_t blockSize() const { return blockSize_; }
-    std::size_t maxCount() const { return maxCount_; }
+    std::size_t maxCount() const;
     // Blocks made so far (free or taken).
     std::size_t createdCount() const;
     // Blocks on the free list.
@@ -53,7 +57,7 @@ private:
     void* allocateBlock();
 
     const std::size_t blockSize_;
-    const std::size_t maxCount_;
+    std::size_t maxCount_; // guarded by mutex_ (raiseMaximum)
     std::size_t created_ = 0;
     std::vector<void*> free_; // a stack: the back is the most recently released block
     mutable QMSpinMutex mutex_;

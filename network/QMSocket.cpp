@@ -192,6 +192,44 @@ int QMSocket::connectStored()
     return result;
 }
 
+int QMSocket::beginConnect()
+{
+    sockaddr_storage address;
+    socklen_t length = 0;
+    if (descriptor_ < 0 || !makeAddress(family_, ip_, port_, address, length)) {
+        errno = descriptor_ < 0 ? EBADF : EINVAL;
+        QMLog::logError("connect network error: %s", errorText(errno).c_str());
+        close();
+        return kConnectWaitFailed;
+    }
+    setNonblocking(true);
+    if (::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+        setNonblocking(false);
+        return kConnectOk;
+    }
+    if (errno == EINPROGRESS || errno == EINTR) {
+        return kConnectPending;
+    }
+    QMLog::logError("connect network outtime: %s", errorText(errno).c_str());
+    close();
+    return kConnectFailed;
+}
+
+int QMSocket::finishConnect()
+{
+    int pending = 0;
+    socklen_t pendingLength = sizeof pending;
+    const int err = ::getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &pending, &pendingLength);
+    if (err != 0 || pending != 0) {
+        errno = pending != 0 ? pending : errno;
+        QMLog::logError("connect network outtime: %s", errorText(errno).c_str());
+        close();
+        return kConnectFailed;
+    }
+    setNonblocking(false);
+    return kConnectOk;
+}
+
 int QMSocket::connectWithHost(const std::string& host, int port)
 {
     host_ = host;

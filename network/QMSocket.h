@@ -27,6 +27,7 @@ public:
     static constexpr int kConnectFailed = -1;     // timed out or refused
     static constexpr int kConnectWaitFailed = -2; // waiting for the attempt failed
     static constexpr int kConnectCancelled = -3;  // the cancel flag was raised during the wait (see setCancelFlag)
+    static constexpr int kConnectPending = 1;     // beginConnect(): wait until the socket is writable
 
     QMSocket();
     ~QMSocket();
@@ -47,6 +48,14 @@ public:
     int connect(const std::string& ip, int port);
     // The same with the stored ip and port.
     int connect();
+    // The same connect in two steps, for a connection that waits in a poll loop instead of a reader thread (the
+    // owner keeps the limit): beginConnect() starts it with the stored ip and port without waiting and gives
+    // kConnectOk (connected at once), kConnectPending (wait for the descriptor to become writable, then call
+    // finishConnect()), kConnectFailed (refused at once) or kConnectWaitFailed; finishConnect() gives kConnectOk
+    // or kConnectFailed. A connected socket blocks again on writes, as after connect(); every failure closes the
+    // descriptor.
+    int beginConnect();
+    int finishConnect();
     // Resolves the host and tries each address in order (a fresh socket of its family each time) until one
     // connects; returns the last result, or kConnectFailed when the host gave no address.
     int connectWithHost(const std::string& host, int port);

@@ -7,18 +7,19 @@ namespace QM {
 // UI thread.
 QMSocketLogic::QMSocketLogic(ISocketMessageDelegate* delegate, const std::string& tag, int idleWaits,
                              std::chrono::milliseconds waitLength)
-    : delegate_(delegate), wakeup_([this] { engine::FrameLoop::shared().scheduler().resume(dispatchTimer_); }),
+    : delegate_(delegate), loop_(engine::FrameLoop::shared()),
+      wakeup_([this] { loop_.scheduler().resume(dispatchTimer_); }, loop_),
       connection_(std::make_unique<QMSocketThread>(this, idleWaits, waitLength))
 {
     connection_->setTag(tag);
-    dispatchTimer_ = engine::FrameLoop::shared().scheduler().scheduleEveryFrame([this](float) { socketDataDispatch(); },
-                                                                                this, /*paused*/ true);
+    dispatchTimer_ =
+        loop_.scheduler().scheduleEveryFrame([this](float) { socketDataDispatch(); }, this, /*paused*/ true);
 }
 
 // UI thread.
 QMSocketLogic::~QMSocketLogic()
 {
-    engine::FrameLoop::shared().scheduler().unschedule(dispatchTimer_);
+    loop_.scheduler().unschedule(dispatchTimer_);
     selectors_.clear();
     // Stop and join the reader now, while the wake-up it raises still exists.
     connection_.reset();
@@ -65,14 +66,14 @@ bool QMSocketLogic::close()
 
 bool QMSocketLogic::dispatchPaused() const
 {
-    return engine::FrameLoop::shared().scheduler().isPaused(dispatchTimer_);
+    return loop_.scheduler().isPaused(dispatchTimer_);
 }
 
 // UI thread, from the frame scheduler after a wake-up.
 void QMSocketLogic::socketDataDispatch()
 {
     connection_->transform([this](QMSocketMessage* record) { dispatchRecord(record); });
-    engine::FrameLoop::shared().scheduler().pause(dispatchTimer_);
+    loop_.scheduler().pause(dispatchTimer_);
 }
 
 // UI thread. `record` is valid only during this call.

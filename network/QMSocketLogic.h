@@ -92,6 +92,8 @@ private:
     void dispatchRecord(QMSocketMessage* record);
 
     ISocketMessageDelegate* const delegate_;
+    // The loop the dispatch runs on: the frame loop of the object's making (a client context's own, in a load driver).
+    engine::FrameLoop& loop_;
     QMSocketSelector selectors_;
     engine::Scheduler::TimerId dispatchTimer_ = 0;
     // Declared before the connection: the connection (and with it the reader that raises the wake-up) is destroyed

@@ -51,6 +51,11 @@ std::size_t takeBatch(QMSocketMessage** out, std::size_t count, Each&& each)
 
 } // namespace
 
+void QMSocketMessage::raisePoolMaximum(std::size_t blocks)
+{
+    messagePool().raiseMaximum(blocks);
+}
+
 void QMSocketMessage::makeEmpty()
 {
     messageHead = tagNetMessageHead{};

@@ -50,6 +50,9 @@ struct alignas(64) QMSocketMessage
     // For a reader that fills every record at once with setMessage(): like getMessages(), but the records are not
     // emptied first (setMessage() writes every field and clears what an earlier, longer body left behind).
     static std::size_t takeMessagesToFill(QMSocketMessage** out, std::size_t count);
+    // Raises gMemPool's maximum to `blocks` records (never lowers it): for a program that runs many clients, each
+    // with its connections, in one process.
+    static void raisePoolMaximum(std::size_t blocks);
 
     // Copies the header and `length` body bytes and builds selectorKey. Refuses (returns false, record unchanged) a
     // body longer than 4096 bytes or a null body with a length.

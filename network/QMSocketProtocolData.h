@@ -1,6 +1,7 @@
 #pragma once
 // QMSocketProtocolData: the buffer in which one outgoing message is built, header first, then body, exactly as it
-// goes on the wire; and the two process-wide check codes of the platform and the room connection.
+// goes on the wire; and the check codes of the platform and the room connection: the two process-wide ones, or in a
+// client context (engine::ClientContext: several clients in one process) that client's own.
 //
 // A check code of -1 means that no connect message of that kind of connection has arrived yet. Until then nothing
 // is built for that connection: the servers drop (and may count against us) anything sent before the handshake.
@@ -27,6 +28,10 @@ public:
     static std::atomic<std::int32_t> PlatformCheckCode;
     // Check code of the room connection (set by the room session from its connect message).
     static std::atomic<std::int32_t> GameCheckCode;
+    // The check codes of the current client: the two above, or the current client context's own. UI thread (a
+    // connection takes the reference once, for its reader's probe answers).
+    static std::atomic<std::int32_t>& platformCheckCode();
+    static std::atomic<std::int32_t>& gameCheckCode();
 
     // Builds {body length + 20, main, assistant, 0, check code} followed by the body. Builds nothing (dataSize 0,
     // returns false) when the check code is -1 or the message would exceed 10240 bytes (a body over 10220 bytes).

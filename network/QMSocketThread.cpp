@@ -1,7 +1,9 @@
 #include "network/QMSocketThread.h"
 
+#include "engine/ClientContext.h"
 #include "engine/Configuration.h"
 #include "network/QMNetMessages.h"
+#include "network/QMSocketPoller.h"
 #include "network/QMSocketProtocolData.h"
 
 #include <cerrno>
@@ -35,7 +37,8 @@ bool backgroundDropActive()
 QMSocketThread::QMSocketThread(ISocketEventDelegate* delegate, int idleWaits, std::chrono::milliseconds waitLength)
     : delegate_(delegate), idleWaits_(idleWaits > 0 ? idleWaits : 1),
       waitLength_(waitLength.count() > 0 ? waitLength : NetLimits::kWaitLength), ring_(kRingEntries),
-      drain_(kRingEntries), drainRecords_(kReleaseGroup)
+      drain_(kRingEntries), drainRecords_(kReleaseGroup), context_(engine::ClientContext::current()),
+      poller_(context_ != nullptr ? context_->find<QMSocketPoller>() : nullptr)
 {
     frames_.reserve(kMaxFramesPerBatch);
     newRecords_.resize(kFillGroup);
@@ -50,6 +53,9 @@ QMSocketThread::~QMSocketThread()
         stop_.store(true, std::memory_order_release);
         connected_.store(false, std::memory_order_release);
     }
+    if (poller_ != nullptr) {
+        closeSocket();
+    }
     drained_.notify_all();
     socket_.shutdown();
     if (reader_.joinable()) {
@@ -62,10 +68,11 @@ QMSocketThread::~QMSocketThread()
 void QMSocketThread::setTag(const std::string& tag)
 {
     tag_ = tag;
-    tagKind_.store(tag == "platform" ? Tag::Platform
-                   : tag == "game"   ? Tag::Game
-                                     : Tag::Other,
-                   std::memory_order_release);
+    // The code of this client's connections of that kind (the process-wide one outside a client context).
+    probeCode_.store(tag == "platform" ? &QMSocketProtocolData::platformCheckCode()
+                     : tag == "game"   ? &QMSocketProtocolData::gameCheckCode()
+                                       : nullptr,
+                     std::memory_order_release);
 }
 
 // UI thread.
@@ -83,6 +90,9 @@ bool QMSocketThread::openWithHost(const std::string& host, int port)
 // UI thread.
 bool QMSocketThread::start(const std::string& ip, const std::string& host, int port)
 {
+    if (poller_ != nullptr) {
+        return startPolled(ip, host, port);
+    }
     if (connected()) {
         return true;
     }
@@ -133,6 +143,12 @@ bool QMSocketThread::close()
         wasConnected = connected_.exchange(false, std::memory_order_acq_rel);
         stop_.store(true, std::memory_order_release);
         discardQueueLocked();
+    }
+    if (poller_ != nullptr) {
+        // No reader: this thread owns the descriptor and closes it now.
+        closeSocket();
+        clear();
+        return wasConnected;
     }
     drained_.notify_all(); // a reader waiting for room in the queue ends at once
     // Only a shutdown: the reader may be waiting on the descriptor, and it alone closes it.
@@ -467,11 +483,14 @@ bool QMSocketThread::onRead()
             endWithLostRecord();
             return false;
         }
-        if (!frames_.empty() && !queueFrames(frames_.size())) {
+        if (!frames_.empty() && !queueFrames(0, frames_.size())) {
             return false;
         }
         if (stop_.load(std::memory_order_acquire)) {
             return true; // closed meanwhile: the loop ends quietly, the rest is never cut
+        }
+        if (pollHeld_) {
+            return true; // polled: the flow control stopped the queuing; the poller resumes it (pollResume)
         }
         if (cut == QMStreamCutter::Result::NeedMore) {
             return true;
@@ -482,11 +501,19 @@ bool QMSocketThread::onRead()
 
 // Reader thread. Queues frames_ in groups: wait for room in the queue, take the group's records (one pool lock),
 // fill them, queue them (one queue lock) and tell the delegate.
-bool QMSocketThread::queueFrames(std::size_t count)
+bool QMSocketThread::queueFrames(std::size_t from, std::size_t count)
 {
-    for (std::size_t first = 0; first < count; first += kFillGroup) {
+    for (std::size_t first = from; first < count; first += kFillGroup) {
         const std::size_t n = count - first < kFillGroup ? count - first : kFillGroup;
-        if (!waitForRoom(n)) {
+        if (poller_ != nullptr) {
+            // Polled: this thread is also the one that hands the records out, so it cannot wait for room. It
+            // keeps the rest of the frames (the buffer is not touched while the reads are held) and stops.
+            if (outstanding_.load(std::memory_order_acquire) + n > NetLimits::kQueueHighWaterRecords) {
+                pollNextFrame_ = first;
+                pollHeld_ = true;
+                return true;
+            }
+        } else if (!waitForRoom(n)) {
             return true; // closed meanwhile: the loop sees the stop flag and ends quietly
         }
         const std::size_t got = QMSocketMessage::takeMessagesToFill(newRecords_.data(), n);
@@ -522,9 +549,7 @@ bool QMSocketThread::queueFrames(std::size_t count)
             pushLocked(Entry{newRecords_[i], SocketStatus_Message});
         }
         outstanding_.fetch_add(n, std::memory_order_acq_rel);
-        if (delegate_ != nullptr) {
-            delegate_->onReadComplete(); // under the queue lock, as for every received message
-        }
+        notifyQueued(); // under the queue lock, as for every received message
     }
     return true;
 }
@@ -559,17 +584,9 @@ bool QMSocketThread::waitForRoom(std::size_t n)
 // Reader thread.
 void QMSocketThread::answerProbe()
 {
-    std::int32_t code = QMSocketProtocolData::kNoCheckCode;
-    switch (tagKind_.load(std::memory_order_acquire)) {
-    case Tag::Platform:
-        code = QMSocketProtocolData::PlatformCheckCode.load(std::memory_order_acquire);
-        break;
-    case Tag::Game:
-        code = QMSocketProtocolData::GameCheckCode.load(std::memory_order_acquire);
-        break;
-    case Tag::Other:
-        break;
-    }
+    const std::atomic<std::int32_t>* source = probeCode_.load(std::memory_order_acquire);
+    const std::int32_t code =
+        source != nullptr ? source->load(std::memory_order_acquire) : QMSocketProtocolData::kNoCheckCode;
     if (code == QMSocketProtocolData::kNoCheckCode) {
         return; // before the handshake the server gets no answer
     }
@@ -599,10 +616,10 @@ void QMSocketThread::endWithEvent(emSocketStatus status)
             queued = true;
         }
     }
-    if (queued && delegate_ != nullptr) {
-        delegate_->onReadComplete();
+    if (queued) {
+        notifyQueued();
     }
-    socket_.close();
+    closeSocket();
     clear();
 }
 
@@ -620,19 +637,175 @@ void QMSocketThread::endWithLostRecord()
             queued = true;
         }
     }
-    if (queued && delegate_ != nullptr) {
-        delegate_->onReadComplete();
+    if (queued) {
+        notifyQueued();
     }
-    socket_.close();
+    closeSocket();
     clear();
 }
 
-// Reader thread.
+// Reader thread (or the polling thread).
 void QMSocketThread::clear()
 {
     connected_.store(false, std::memory_order_release);
     stop_.store(true, std::memory_order_release);
     cutter_.clear();
+    frames_.clear();
+    pollHeld_ = false;
+    pollNextFrame_ = 0;
+}
+
+// Reader thread (or the polling thread).
+void QMSocketThread::notifyQueued()
+{
+    if (poller_ != nullptr) {
+        pollQueued_ = true;
+    }
+    if (delegate_ != nullptr) {
+        delegate_->onReadComplete();
+    }
+}
+
+// Reader thread (or the polling thread, which leaves the poller first).
+void QMSocketThread::closeSocket()
+{
+    if (pollAttached_) {
+        poller_->detach(*this, socket_.descriptor());
+    }
+    socket_.close();
+}
+
+// ---- Polled (the thread that calls QMSocketPoller::poll() stands in for the reader) --------------------------------
+
+bool QMSocketThread::startPolled(const std::string& ip, const std::string& host, int port)
+{
+    if (connected() || pollAttached_) {
+        return true; // connected, or still connecting: that attempt stands
+    }
+    {
+        std::lock_guard lock(queueMutex_);
+        stop_.store(false, std::memory_order_release);
+    }
+    cutter_.clear();
+    frames_.clear();
+    pollHeld_ = false;
+    pollNextFrame_ = 0;
+    std::string address = ip;
+    if (!host.empty()) {
+        // Resolved here, on the polling thread; the first address is the one tried.
+        socket_.setHost(host);
+        const std::vector<std::string> addresses = QMSocket::getIpAddress(host);
+        address = addresses.empty() ? std::string() : addresses.front();
+    }
+    socket_.setIp(address);
+    socket_.setPort(port);
+    if (address.empty() || !poller_->valid() || !socket_.create()) {
+        endWithEvent(SocketStatus_Error);
+        return true;
+    }
+    socket_.setSoRcvbuf(NetLimits::kSocketRecvBufferBytes);
+    socket_.setSoSendbuf(NetLimits::kSocketSendBufferBytes);
+    socket_.setNoDelay(true);
+    const int result = socket_.beginConnect();
+    if (result == QMSocket::kConnectFailed) {
+        endWithEvent(SocketStatus_Timeout);
+        return true;
+    }
+    if (result != QMSocket::kConnectOk && result != QMSocket::kConnectPending) {
+        endWithEvent(SocketStatus_Error);
+        return true;
+    }
+    pollConnecting_ = result == QMSocket::kConnectPending;
+    if (!poller_->attach(*this, socket_.descriptor(), pollConnecting_)) {
+        endWithEvent(SocketStatus_Error);
+        return true;
+    }
+    if (pollConnecting_) {
+        pollDeadline_ = std::chrono::steady_clock::now() + NetLimits::kConnectTimeout;
+    } else {
+        pollConnected();
+    }
+    return true;
+}
+
+void QMSocketThread::pollConnected()
+{
+    {
+        std::lock_guard lock(queueMutex_);
+        connected_.store(true, std::memory_order_release);
+    }
+    pollDeadline_ = std::chrono::steady_clock::now() + idleWaits_ * waitLength_;
+}
+
+bool QMSocketThread::pollReady(bool hangUp)
+{
+    pollQueued_ = false;
+    if (pollConnecting_) {
+        pollConnecting_ = false;
+        if (socket_.finishConnect() != QMSocket::kConnectOk) {
+            poller_->detach(*this, -1); // closed already, which took it out of the epoll set
+            endWithEvent(SocketStatus_Timeout);
+            return pollQueued_;
+        }
+        poller_->watch(*this, socket_.descriptor(), true);
+        pollConnected();
+        return pollQueued_;
+    }
+    if (pollHeld_) {
+        return false;
+    }
+    // Never more than one buffer's worth, with what is left of a partial message: the records of one read stay
+    // within what one chunk of the reader can make.
+    const std::size_t room =
+        NetLimits::kReadBufferBytes - std::min(cutter_.buffered(), NetLimits::kMaxRecvMessageBytes);
+    std::uint8_t* into = cutter_.prepare(room);
+    const int n = socket_.recvNow(into, static_cast<int>(room));
+    if (n > 0) {
+        pollDeadline_ = std::chrono::steady_clock::now() + idleWaits_ * waitLength_;
+        if (takeChunk(static_cast<std::size_t>(n)) && pollHeld_) {
+            poller_->watch(*this, socket_.descriptor(), false); // no reads until the records are handed out
+        }
+        return pollQueued_;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && !hangUp) {
+        return false;
+    }
+    endWithEvent(SocketStatus_Disconnect); // the peer closed, or the connection failed
+    return pollQueued_;
+}
+
+bool QMSocketThread::pollResume()
+{
+    if (!pollHeld_ ||
+        outstanding_.load(std::memory_order_acquire) + 2 * kFillGroup > NetLimits::kQueueHighWaterRecords) {
+        return false;
+    }
+    pollQueued_ = false;
+    pollHeld_ = false;
+    const std::size_t count = frames_.size();
+    if (!queueFrames(pollNextFrame_, count)) {
+        return pollQueued_; // lost (reported)
+    }
+    if (!pollHeld_ && !stop_.load(std::memory_order_acquire) && onRead() && !pollHeld_ &&
+        !stop_.load(std::memory_order_acquire)) {
+        // Every message of the buffer is queued: read on. The idle limit starts again, as the reader's waits do.
+        poller_->watch(*this, socket_.descriptor(), true);
+        pollDeadline_ = std::chrono::steady_clock::now() + idleWaits_ * waitLength_;
+    }
+    return pollQueued_;
+}
+
+bool QMSocketThread::pollLimits(std::chrono::steady_clock::time_point now)
+{
+    if (pollHeld_ || now < pollDeadline_) {
+        return false;
+    }
+    pollQueued_ = false;
+    // A connect that took too long is a time-out, as the reader's connect limit; a silent server a lost
+    // connection, as the reader's idle waits.
+    endWithEvent(pollConnecting_ ? SocketStatus_Timeout : SocketStatus_Disconnect);
+    pollConnecting_ = false;
+    return pollQueued_;
 }
 
 } // namespace QM

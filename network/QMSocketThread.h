@@ -4,10 +4,16 @@
 // queues records and connection events for the UI thread. The UI thread drains the queue with transform() and
 // writes with send().
 //
+// Polled: a connection made while a client context that provides a QMSocketPoller is current (a load driver's many
+// clients on one thread) starts no reader. Its connect starts without waiting, and the poller's thread — the UI
+// thread of all those clients — does the reader's work (QMSocketPoller::poll): the same records, events, probe
+// answers, flow control and time limits, through the same queue. That thread owns the descriptor and closes it on
+// close(). A host name is resolved on that thread and only its first address is tried.
+//
 // Index
 //   1. States and lifetime
 //   2. UI-thread interface
-//   3. Reader thread (private)
+//   3. Reader thread (private), and its polled stand-in
 //
 // 1. States: idle -> connecting (reader in start-up) -> connected (reader looping) -> ending -> idle. A connection
 // object is reused: openWithIp() after the end starts a new reader on a fresh socket.
@@ -48,7 +54,13 @@
 #include <thread>
 #include <vector>
 
+namespace engine {
+class ClientContext;
+}
+
 namespace QM {
+
+class QMSocketPoller;
 
 class QMSocketThread
 {
@@ -64,7 +76,8 @@ public:
     QMSocketThread& operator=(const QMSocketThread&) = delete;
 
     // ---- 2. UI-thread interface ----------------------------------------------------------------------------------
-    // "platform" or "game": chooses which check code answers a probe. Set before the first open.
+    // "platform" or "game": chooses which check code answers a probe (of the current client context, if any). Set
+    // before the first open.
     void setTag(const std::string& tag);
     const std::string& tag() const { return tag_; }
 
@@ -104,6 +117,10 @@ public:
     // Bytes the readers of this object have received so far. Any thread (tests use it to know that a chunk has
     // arrived before they look for its effect).
     std::uint64_t receivedBytes() const { return receivedBytes_.load(std::memory_order_acquire); }
+    // Whether this connection is read by a QMSocketPoller (its client context provided one when it was made) rather
+    // than by a reader thread; and that client context (null for the application's connections).
+    bool polled() const { return poller_ != nullptr; }
+    engine::ClientContext* clientContext() const { return context_; }
     // CPU time the current reader thread has used so far (its thread CPU clock); zero when there is no reader. UI
     // thread (benchmarks weigh the receive path's cost with it).
     std::chrono::nanoseconds readerCpuTime();
@@ -113,12 +130,6 @@ private:
     {
         QMSocketMessage* record = nullptr; // a received message, or null for a connection event
         emSocketStatus status = SocketStatus_None;
-    };
-    enum class Tag
-    {
-        Other,
-        Platform,
-        Game
     };
 
     bool start(const std::string& ip, const std::string& host, int port);
@@ -137,20 +148,37 @@ private:
     // Cuts what the cutter now holds and classifies it. False: the connection was lost (no record, or a broken
     // stream) and has been reported; the reader must end.
     bool onRead();
-    // Takes records for the messages in frames_ (one pool lock), fills them and queues them (one queue lock). False
-    // as for onRead().
-    bool queueFrames(std::size_t count);
+    // Takes records for the messages frames_[from, count) (one pool lock), fills them and queues them (one queue
+    // lock). False as for onRead().
+    bool queueFrames(std::size_t from, std::size_t count);
     bool waitForRoom(std::size_t count);
     void answerProbe();
     void endWithEvent(emSocketStatus status);
     void endWithLostRecord();
     void clear();
+    // Something was queued: the delegate is told (and, polled, the poller learns it).
+    void notifyQueued();
+    // Closes the descriptor, leaving the poller first when polled.
+    void closeSocket();
+
+    // ---- Polled (QMSocketPoller calls these on its thread, which is also the UI thread) --------------------------
+    friend class QMSocketPoller;
+    bool startPolled(const std::string& ip, const std::string& host, int port);
+    void pollConnected();
+    // The descriptor is ready: the connect ended, or there is something to read (`hangUp`: the peer is gone). True
+    // when records or an event were queued.
+    bool pollReady(bool hangUp);
+    // Held by the flow control: queues the kept frames and reads on once enough records were handed out.
+    bool pollResume();
+    // Ends a connect past its limit or a connection silent for the idle limit.
+    bool pollLimits(std::chrono::steady_clock::time_point now);
 
     ISocketEventDelegate* const delegate_;
     const int idleWaits_;
     const std::chrono::milliseconds waitLength_;
     std::string tag_;
-    std::atomic<Tag> tagKind_{Tag::Other};
+    // The check code that answers a probe (chosen by the tag), null for none.
+    std::atomic<const std::atomic<std::int32_t>*> probeCode_{nullptr};
 
     // Set by close(), the destructor and the reader's own end; cleared only by openWithIp() once no reader runs.
     // Changed under queueMutex_ so that "append unless stopped" and "stop and discard" never interleave.
@@ -201,6 +229,18 @@ private:
     unsigned closeGeneration_ = 0;               // counts close() calls, so transform() sees a close made by a handler
     bool draining_ = false;
     static constexpr std::size_t kReleaseBatch = NetLimits::kRecordBatch;
+
+    // The client context of the object's making, and the poller it provided (both null in the application).
+    engine::ClientContext* const context_;
+    QMSocketPoller* const poller_;
+    // Polled state (the polling thread only).
+    std::size_t pollIndex_ = 0;     // place in the poller's list
+    bool pollAttached_ = false;     // in the poller's epoll set
+    bool pollConnecting_ = false;   // waiting for the connect to complete
+    bool pollHeld_ = false;         // frames_[pollNextFrame_...) wait for room; no reads meanwhile
+    std::size_t pollNextFrame_ = 0; // the first of the kept frames
+    bool pollQueued_ = false;       // the last poll step queued something
+    std::chrono::steady_clock::time_point pollDeadline_{}; // the connect limit, then the idle limit
     // The record through which transform() hands out a connection event (events never need the pool, so a lost
     // connection is reported even when every record is taken).
     QMSocketMessage eventRecord_{};

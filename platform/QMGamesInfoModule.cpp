@@ -1,9 +1,15 @@
 #include "platform/QMGamesInfoModule.h"
 
+#include "engine/ClientContext.h"
+
 namespace QM {
 
 QMGamesInfoModule* QMGamesInfoModule::getInstance()
 {
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        return &client->instance<QMGamesInfoModule>([] { return new QMGamesInfoModule(); },
+                                                    [](QMGamesInfoModule* object) { delete object; });
+    }
     static QMGamesInfoModule* instance = new QMGamesInfoModule();
     return instance;
 }

@@ -5,7 +5,8 @@
 //
 // Each stored record is the table's own copy; pointers handed out stay valid until the tables are cleared.
 //
-// Thread safety: UI thread only; no locks. Lifetime: a process-wide singleton, made on first use, never destroyed.
+// Thread safety: UI thread only; no locks. Lifetime: a process-wide singleton, made on first use, never destroyed (in
+// a client context, engine::ClientContext, the client's own, destroyed with it).
 
 #include "platform/QMComRecords.h"
 

@@ -1,5 +1,6 @@
 #include "platform/QMPlatformLogic.h"
 
+#include "engine/ClientContext.h"
 #include "common/config/PlatformConfig.h"
 #include "common/util/QMConverCode.h"
 #include "base/QMLog.h"
@@ -58,6 +59,10 @@ std::int32_t agentNumber(const std::string& agent)
 
 QMPlatformLogic* QMPlatformLogic::getInstance()
 {
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        return &client->instance<QMPlatformLogic>([] { return new QMPlatformLogic(); },
+                                                  [](QMPlatformLogic* object) { delete object; });
+    }
     static QMPlatformLogic* instance = new QMPlatformLogic();
     return instance;
 }
@@ -151,7 +156,7 @@ int QMPlatformLogic::getRoomList(std::uint32_t kindId, std::uint32_t nameId)
 
 int QMPlatformLogic::sendData(std::uint32_t mainId, std::uint32_t assistantId, const void* body, std::size_t length)
 {
-    return socket_->send(mainId, assistantId, QMSocketProtocolData::PlatformCheckCode.load(), body, length);
+    return socket_->send(mainId, assistantId, QMSocketProtocolData::platformCheckCode().load(), body, length);
 }
 
 int QMPlatformLogic::sendData(std::uint32_t mainId, std::uint32_t assistantId, const void* body, std::size_t length,
@@ -177,7 +182,7 @@ void QMPlatformLogic::heartBeat(float /*dt*/)
 {
     if (isConnect()) {
         socket_->heartBeat(PlatformMsg::kMainConnect, PlatformMsg::kAssHeartBeat,
-                           QMSocketProtocolData::PlatformCheckCode.load());
+                           QMSocketProtocolData::platformCheckCode().load());
         ++missedHeartbeats_;
     }
     if (missedHeartbeats_ >= kMaxMissedHeartbeats) {
@@ -253,7 +258,7 @@ void QMPlatformLogic::onHeartBeatAnswer(QMSocketMessage& /*message*/)
 void QMPlatformLogic::H_P_M_Connect(QMSocketMessage& message)
 {
     const auto connect = recordOf<tagNetConnectMessage>(message);
-    QMSocketProtocolData::PlatformCheckCode.store(checkCodeOf(connect.seed, getSecrectKey(), getCheckDivisor()));
+    QMSocketProtocolData::platformCheckCode().store(checkCodeOf(connect.seed, getSecrectKey(), getCheckDivisor()));
     connected_ = true;
     dispatchMessage([](IPlatformMessageDelegate* o) { o->I_P_M_Connect(true); });
 }

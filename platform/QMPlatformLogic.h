@@ -15,7 +15,8 @@
 // connection events; observers.
 //
 // Thread safety: UI thread only. The check code written here is read by the connection's reader thread (atomic).
-// Lifetime: a process-wide singleton, made on the first getInstance() and never destroyed; it reuses its socket
+// Lifetime: a process-wide singleton, made on the first getInstance() and never destroyed (in a client context,
+// engine::ClientContext, the client's own, destroyed with the context); it reuses its socket
 // logic across reconnects.
 
 #include "network/ISocketMessageDelegate.h"

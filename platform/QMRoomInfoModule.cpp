@@ -1,5 +1,7 @@
 #include "platform/QMRoomInfoModule.h"
 
+#include "engine/ClientContext.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -7,6 +9,10 @@ namespace QM {
 
 QMRoomInfoModule* QMRoomInfoModule::getInstance()
 {
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        return &client->instance<QMRoomInfoModule>([] { return new QMRoomInfoModule(); },
+                                                   [](QMRoomInfoModule* object) { delete object; });
+    }
     static QMRoomInfoModule* instance = new QMRoomInfoModule();
     return instance;
 }

@@ -6,7 +6,8 @@
 // Each stored room is the table's own copy; pointers handed out stay valid until that room is removed or the table
 // is cleared.
 //
-// Thread safety: UI thread only; no locks. Lifetime: a process-wide singleton, made on first use, never destroyed.
+// Thread safety: UI thread only; no locks. Lifetime: a process-wide singleton, made on first use, never destroyed (in
+// a client context, engine::ClientContext, the client's own, destroyed with it).
 
 #include "platform/QMComRecords.h"
 

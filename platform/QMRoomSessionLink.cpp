@@ -1,11 +1,16 @@
 #include "platform/QMRoomSessionLink.h"
 
+#include "engine/ClientContext.h"
 #include "base/QMLog.h"
 
 namespace QM {
 
 QMRoomSessionLink* QMRoomSessionLink::getInstance()
 {
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        return &client->instance<QMRoomSessionLink>([] { return new QMRoomSessionLink(); },
+                                                    [](QMRoomSessionLink* object) { delete object; });
+    }
     static QMRoomSessionLink* instance = new QMRoomSessionLink();
     return instance;
 }

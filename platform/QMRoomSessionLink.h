@@ -12,7 +12,8 @@
 // Observers follow the sessions' deferred protocol (QMDeferredObserverSet): one added during a dispatch hears the
 // next one; one removed during a dispatch hears nothing more.
 //
-// Thread safety: UI thread only. Lifetime: a process-wide singleton, made on first use, never destroyed.
+// Thread safety: UI thread only. Lifetime: a process-wide singleton, made on first use, never destroyed (in
+// a client context, engine::ClientContext, the client's own, destroyed with it).
 
 #include "network/QMDeferredObserverSet.h"
 #include "platform/QMComRecords.h"

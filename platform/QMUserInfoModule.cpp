@@ -1,5 +1,7 @@
 #include "platform/QMUserInfoModule.h"
 
+#include "engine/ClientContext.h"
+
 #include <algorithm>
 
 namespace QM {
@@ -10,6 +12,10 @@ constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
 QMUserInfoModule* QMUserInfoModule::getInstance()
 {
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        return &client->instance<QMUserInfoModule>([] { return new QMUserInfoModule(); },
+                                                   [](QMUserInfoModule* object) { delete object; });
+    }
     static QMUserInfoModule* instance = new QMUserInfoModule();
     return instance;
 }

@@ -6,7 +6,8 @@
 // stay valid until that user is removed or the table is cleared. Observers (IUserInfoChangedEvent) hear every
 // addition, removal, replacement and clearing.
 //
-// Thread safety: UI thread only; no locks. Lifetime: a process-wide singleton, made on first use, never destroyed.
+// Thread safety: UI thread only; no locks. Lifetime: a process-wide singleton, made on first use, never destroyed (in
+// a client context, engine::ClientContext, the client's own, destroyed with it).
 
 #include "platform/QMComRecords.h"
 

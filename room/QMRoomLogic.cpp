@@ -1,5 +1,6 @@
 #include "room/QMRoomLogic.h"
 
+#include "engine/ClientContext.h"
 #include "common/config/PlatformConfig.h"
 #include "base/QMLog.h"
 #include "network/QMSocket.h"
@@ -84,6 +85,10 @@ bool testBit(const std::uint8_t (&bits)[32], std::uint8_t desk)
 
 QMRoomLogic* QMRoomLogic::getInstance()
 {
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        return &client->instance<QMRoomLogic>([] { return new QMRoomLogic(); },
+                                              [](QMRoomLogic* object) { delete object; });
+    }
     static QMRoomLogic* instance = new QMRoomLogic();
     return instance;
 }
@@ -157,7 +162,7 @@ bool QMRoomLogic::connect(const std::string& address, int port)
         close();
     }
     // The old server's check code is no use on this connection; nothing leaves before its own connect message.
-    QMSocketProtocolData::GameCheckCode.store(QMSocketProtocolData::kNoCheckCode);
+    QMSocketProtocolData::gameCheckCode().store(QMSocketProtocolData::kNoCheckCode);
     return socket_->openWithIp(serverAddress_, port);
 }
 
@@ -185,7 +190,7 @@ int QMRoomLogic::login(std::uint32_t value)
 
 int QMRoomLogic::sendData(std::uint32_t mainId, std::uint32_t assistantId, const void* body, std::size_t size)
 {
-    return socket_->send(mainId, assistantId, QMSocketProtocolData::GameCheckCode.load(), body, size);
+    return socket_->send(mainId, assistantId, QMSocketProtocolData::gameCheckCode().load(), body, size);
 }
 
 int QMRoomLogic::sendData(std::uint32_t mainId, std::uint32_t assistantId, const void* body, std::size_t size,
@@ -428,7 +433,7 @@ void QMRoomLogic::H_R_M_Connect(QMSocketMessage& message)
 {
     const auto connect = recordOf<tagNetConnectMessage>(message);
     connected_ = true;
-    QMSocketProtocolData::GameCheckCode.store(checkCodeOf(connect.seed, getSecrectKey(), getCheckDivisor()));
+    QMSocketProtocolData::gameCheckCode().store(checkCodeOf(connect.seed, getSecrectKey(), getCheckDivisor()));
     dispatchFrameMessage([](IRoomMessageDelegate* o) { o->I_R_M_Connect(true); });
 }
 

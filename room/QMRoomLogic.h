@@ -21,7 +21,8 @@
 // connection events.
 //
 // Thread safety: UI thread only. GameCheckCode, written here, is read by the connection's reader (atomic).
-// Lifetime: a process-wide singleton, made on the first getInstance() and never destroyed. Observers are not owned
+// Lifetime: a process-wide singleton, made on the first getInstance() and never destroyed (in a client context,
+// engine::ClientContext, the client's own, destroyed with the context). Observers are not owned
 // and must remove themselves before they are destroyed.
 
 #include "network/ISocketMessageDelegate.h"

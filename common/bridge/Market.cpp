@@ -2,6 +2,7 @@
 
 #include "common/bridge/Operator.h"
 #include "base/QMLog.h"
+#include "engine/ClientContext.h"
 
 #if defined(__ANDROID__)
 #include "common/bridge/QMJNIChannel.h"
@@ -28,6 +29,10 @@ std::shared_ptr<IHostChannel> defaultChannel()
 
 Market* Market::sharedMarket()
 {
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        // One of several clients in a load driver: its host channel (its guest serial) and its waiting answers.
+        return &client->instance<Market>([] { return new Market(); }, [](Market* market) { delete market; });
+    }
     static Market* instance = new Market(); // never destroyed: answers may arrive until the process ends
     return instance;
 }

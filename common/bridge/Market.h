@@ -16,7 +16,8 @@
 //
 // Thread safety: UI thread only (the JNI entry points hand the host's answers to the UI thread first).
 //
-// Lifetime: a process-wide singleton, made on the first sharedMarket() and never destroyed.
+// Lifetime: a process-wide singleton, made on the first sharedMarket() and never destroyed; in a client context
+// (engine::ClientContext) the client's own, destroyed with the context.
 
 #include "common/bridge/QMHostChannel.h"
 

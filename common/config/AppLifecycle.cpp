@@ -1,6 +1,7 @@
 #include "common/config/AppLifecycle.h"
 
 #include "base/QMLog.h"
+#include "engine/ClientContext.h"
 #include "engine/Configuration.h"
 #include "engine/FrameLoop.h"
 
@@ -10,7 +11,13 @@ namespace QM {
 
 AppLifecycle& AppLifecycle::shared()
 {
-    static AppLifecycle instance(engine::FrameLoop::shared(), engine::Configuration::shared());
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        // One of several clients in a load driver: its foreground callback and its frame loop are its own.
+        return client->instance<AppLifecycle>(
+            [] { return new AppLifecycle(engine::FrameLoop::shared(), engine::Configuration::shared()); },
+            [](AppLifecycle* lifecycle) { delete lifecycle; });
+    }
+    static AppLifecycle instance(engine::FrameLoop::application(), engine::Configuration::shared());
     return instance;
 }
 

@@ -3,6 +3,7 @@
 #include "common/util/QMConverCode.h"
 #include "base/QMLog.h"
 #include "common/config/QMSettings.h"
+#include "engine/ClientContext.h"
 #include "network/QMSocket.h"
 
 #include <cstring>
@@ -230,8 +231,18 @@ std::mutex& tokenMutex()
     return m;
 }
 
+// A client's token in a load driver (engine::ClientContext), wiped when the client goes.
+struct ClientToken
+{
+    std::string text;
+    ~ClientToken() { ::explicit_bzero(text.data(), text.size()); }
+};
+
 std::string& tokenText()
 {
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        return client->instance<ClientToken>([] { return new ClientToken(); }, [](ClientToken* t) { delete t; }).text;
+    }
     static std::string token;
     return token;
 }

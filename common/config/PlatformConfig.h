@@ -86,7 +86,8 @@ public:
 
     // The web API's session token: given by the platform server with each successful login, sent with every web-API
     // request (QMHttpRequest, header kWebSessionHeader), ended with the platform session. Kept in memory only, never
-    // logged. Secret. Safe from any thread.
+    // logged. Secret. Safe from any thread. In a client context (engine::ClientContext) each client holds its own,
+    // on its thread.
     static constexpr const char* kWebSessionHeader = "X-Velmora-Session";
     static void setWebSessionToken(std::string_view token);
     static void clearWebSessionToken();

@@ -3,6 +3,7 @@
 #include "base/QMLog.h"
 #include "common/config/PlatformConfig.h"
 #include "common/http/QMWebApi.h"
+#include "engine/ClientContext.h"
 
 #include <algorithm>
 
@@ -33,6 +34,15 @@ void listRemove(std::vector<QMHttpDelegate*>& list, QMHttpDelegate* p)
 
 QMHttpRequest* QMHttpRequest::getInstance()
 {
+    if (engine::ClientContext* client = engine::ClientContext::current()) {
+        // One of several clients in a load driver: its observers hear only its own answers. Its transfers share
+        // the process's one HTTP worker; going with the context cancels those still in flight.
+        return &client->instance<QMHttpRequest>([] { return new QMHttpRequest(engine::HttpClient::shared()); },
+                                                [](QMHttpRequest* sender) {
+                                                    sender->inFlight_.clear();
+                                                    delete sender;
+                                                });
+    }
     if (instance == nullptr) {
         instance = new QMHttpRequest(engine::HttpClient::shared());
     }

@@ -1,5 +1,6 @@
 #pragma once
-// QMHttpRequest: the one process-wide sender of the web API. Every request carries a name; every answer is delivered
+// QMHttpRequest: the one process-wide sender of the web API (in a client context, engine::ClientContext, the client's
+// own). Every request carries a name; every answer is delivered
 // to every registered observer (QMHttpDelegate) with that name.
 //
 // Observers follow the deferred protocol of the sessions: addObserver / removeObserver only touch two pending lists,

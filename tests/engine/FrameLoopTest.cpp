@@ -89,6 +89,22 @@ TEST(FrameLoop, ListenerMayRemoveItself)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(FrameLoop, PendingWorkIsARaisedWakeupOrAPostedTask)
+{
+    FrameLoop loop;
+    loop.useManualClock();
+    Wakeup wake([] {}, loop);
+    EXPECT_FALSE(loop.hasPendingWork());
+    wake.raise();
+    EXPECT_TRUE(loop.hasPendingWork());
+    loop.runFrame();
+    EXPECT_FALSE(loop.hasPendingWork());
+    loop.post([] {});
+    EXPECT_TRUE(loop.hasPendingWork());
+    loop.runFrame();
+    EXPECT_FALSE(loop.hasPendingWork()) << "a timer is the scheduler's to tell (secondsUntilNextCall)";
+}
+
 TEST(Wakeup, ManyRaisesBeforeAFrameRunTheHandlerOnce)
 {
     FrameLoop loop;

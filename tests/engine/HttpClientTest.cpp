@@ -1,15 +1,18 @@
 #include "engine/HttpClient.h"
 
 #include "base/QMLog.h"
+#include "engine/ClientContext.h"
 #include "engine/ServiceLimits.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,35 @@ TEST_F(HttpClientTest, GetDeliversTheBodyOnTheNextFrameOnly)
     EXPECT_EQ(got->body, "hi there");
     EXPECT_EQ(got->tag, "hello");
     EXPECT_FALSE(handle.pending());
+}
+
+TEST_F(HttpClientTest, ARequestOfAClientContextCompletesInThatContext)
+{
+    // A load driver's clients share one client (one worker); each answer runs in the context of its sender.
+    engine::ClientContext first;
+    engine::ClientContext second;
+    std::vector<engine::ClientContext*> seen;
+    HttpRequest rq;
+    rq.url = server.url("/hello");
+    HttpHandle a;
+    HttpHandle b;
+    {
+        engine::ClientContext::Scope scope(first);
+        a = client.send(rq, [&](const HttpResponse&) { seen.push_back(engine::ClientContext::current()); });
+    }
+    {
+        engine::ClientContext::Scope scope(second);
+        b = client.send(rq, [&](const HttpResponse&) { seen.push_back(engine::ClientContext::current()); });
+    }
+    HttpHandle plain = client.send(rq, [&](const HttpResponse&) { seen.push_back(engine::ClientContext::current()); });
+    ASSERT_TRUE(client.waitIdle(10.0));
+    loop.runFrame(); // outside any context
+    ASSERT_EQ(seen.size(), 3u);
+    std::sort(seen.begin(), seen.end());
+    std::vector<engine::ClientContext*> expected{nullptr, &first, &second};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(engine::ClientContext::current(), nullptr);
 }
 
 TEST_F(HttpClientTest, PostSendsTheBodyAsAForm)

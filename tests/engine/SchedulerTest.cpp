@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,5 +190,66 @@ TEST(Scheduler, EmptyCallbackOrZeroCallsSchedulesNothing)
     EXPECT_EQ(s.schedule([](float) {}, opts(1.0f, 0, 0.0f)), 0u);
     EXPECT_EQ(s.count(), 0u);
 }
+
+struct NextCallCase
+{
+    const char* name;
+    std::vector<Scheduler::Options> callbacks;
+    int framesFirst; // frames of kFrame run before asking
+    float expected;  // seconds (infinity: nothing would run)
+};
+
+void PrintTo(const NextCallCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Scheduler::Options timed(float interval, float delay = 0.0f, bool paused = false, unsigned calls = Scheduler::kForever)
+{
+    Scheduler::Options o;
+    o.interval = interval;
+    o.delay = delay;
+    o.paused = paused;
+    o.calls = calls;
+    return o;
+}
+
+class SchedulerNextCall : public ::testing::TestWithParam<NextCallCase>
+{};
+
+TEST_P(SchedulerNextCall, SaysWhenTheNextCallFallsDue)
+{
+    const NextCallCase& c = GetParam();
+    Scheduler s;
+    for (const Scheduler::Options& o : c.callbacks) {
+        s.schedule([](float) {}, o);
+    }
+    runFrames(s, c.framesFirst);
+    if (std::isinf(c.expected)) {
+        EXPECT_TRUE(std::isinf(s.secondsUntilNextCall()));
+    } else {
+        EXPECT_NEAR(s.secondsUntilNextCall(), c.expected, 1e-5f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SchedulerNextCall,
+    ::testing::Values(
+        NextCallCase{"nothing", {}, 0, std::numeric_limits<float>::infinity()},
+        NextCallCase{"per frame", {timed(0.0f)}, 0, 0.0f},
+        NextCallCase{"paused per frame", {timed(0.0f, 0.0f, true)}, 0, std::numeric_limits<float>::infinity()},
+        NextCallCase{"interval", {timed(1.0f)}, 0, 1.0f}, NextCallCase{"interval part way", {timed(1.0f)}, 30, 0.5f},
+        NextCallCase{"delay first", {timed(1.0f, 2.0f)}, 60, 1.0f},
+        NextCallCase{"the soonest of two", {timed(3.0f), timed(0.5f, 0.25f)}, 0, 0.25f},
+        NextCallCase{"ended oneshot", {timed(0.0f, 0.0f, false, 1)}, 1, std::numeric_limits<float>::infinity()}),
+    [](const ::testing::TestParamInfo<NextCallCase>& param) {
+        std::string name = param.param.name;
+        for (char& ch : name) {
+            if (ch == ' ') {
+                ch = '_';
+            }
+        }
+        return name;
+    });
 
 } // namespace

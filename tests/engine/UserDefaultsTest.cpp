@@ -1,5 +1,6 @@
 #include "engine/UserDefaults.h"
 
+#include "engine/ClientContext.h"
 #include "engine/FileUtils.h"
 #include "tests/support/TempDir.h"
 
@@ -146,6 +147,22 @@ TEST(UserDefaultsShared, LivesInTheUsersDataFolder)
     EXPECT_EQ(UserDefaults(home.path() + "/velmora/UserDefault.json").getText("username"), "shared");
     UserDefaults::shared().open({}); // detach from the folder that is about to go
     ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(UserDefaultsShared, AClientContextsStoreIsItsOwnAndInMemoryOnly)
+{
+    engine::ClientContext client;
+    engine::ClientContext::Scope scope(client);
+    UserDefaults& store = UserDefaults::shared();
+    store.setInt("Password", 123456);
+    EXPECT_EQ(store.getInt("Password"), 123456);
+    EXPECT_TRUE(store.path().empty());
+    EXPECT_FALSE(store.flush()) << "a client of a load driver writes no file";
+    {
+        engine::ClientContext other;
+        engine::ClientContext::Scope otherScope(other);
+        EXPECT_EQ(UserDefaults::shared().getInt("Password", -1), -1) << "another client sees none of it";
+    }
 }
 
 } // namespace
