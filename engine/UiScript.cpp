@@ -82,7 +82,7 @@ std::string number(double value)
 
 // Breadth-first over children and the inner containers of widgets, the root first.
 template <class Accept>
-Node* breadthFirst(Node* root, const std::string& name, Accept&& accept)
+Node* breadthFirst(Node* root, const std::string& name, Accept&& accept, bool includeRoot = true)
 {
     if (root == nullptr) {
         return nullptr;
@@ -91,7 +91,7 @@ Node* breadthFirst(Node* root, const std::string& name, Accept&& accept)
     while (!queue.empty()) {
         Node* node = queue.front();
         queue.pop_front();
-        if (node->getName() == name && accept(node)) {
+        if (node->getName() == name && accept(node) && (includeRoot || node != root)) {
             return node;
         }
         for (const Ptr<Node>& child : node->getProtectedChildren()) {
@@ -141,11 +141,12 @@ UiStep UiStep::wait(std::string name, double timeout)
     return s;
 }
 
-UiStep UiStep::click(std::string name)
+UiStep UiStep::click(std::string name, double timeout)
 {
     UiStep s;
     s.kind = Kind::Click;
     s.name = std::move(name);
+    s.seconds = timeout;
     return s;
 }
 
@@ -191,25 +192,26 @@ UiStep UiStep::shot(std::string file)
     return s;
 }
 
-UiStep UiStep::textIs(std::string name, std::string text)
+UiStep UiStep::textIs(std::string name, std::string text, double timeout)
 {
     UiStep s;
     s.kind = Kind::Text;
     s.name = std::move(name);
     s.text = std::move(text);
+    s.seconds = timeout;
     return s;
 }
 
-UiStep UiStep::contains(std::string name, std::string text)
+UiStep UiStep::contains(std::string name, std::string text, double timeout)
 {
-    UiStep s = textIs(std::move(name), std::move(text));
+    UiStep s = textIs(std::move(name), std::move(text), timeout);
     s.kind = Kind::Contains;
     return s;
 }
 
-UiStep UiStep::lacks(std::string name, std::string text)
+UiStep UiStep::lacks(std::string name, std::string text, double timeout)
 {
-    UiStep s = textIs(std::move(name), std::move(text));
+    UiStep s = textIs(std::move(name), std::move(text), timeout);
     s.kind = Kind::Lacks;
     return s;
 }
@@ -330,15 +332,36 @@ std::optional<std::vector<UiStep>> parseUiScript(const std::string& json, std::s
 // Finding nodes
 // =====================================================================================================================
 
+namespace {
+
+// "Panel_Exit/Button_exchange": each part below the one before it; the first match of each part counts.
+template <class Accept>
+Node* findPath(const std::string& path, Accept&& accept)
+{
+    Node* at = Director::getInstance()->getRunningScene();
+    std::size_t start = 0;
+    while (at != nullptr) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        at = breadthFirst(at, part, accept, start == 0); // the parts after the first lie strictly below
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return at;
+}
+
+} // namespace
+
 Node* UiFinder::findVisible(const std::string& name)
 {
-    return breadthFirst(Director::getInstance()->getRunningScene(), name,
-                        [](const Node* node) { return node->isVisibleInTree(); });
+    return findPath(name, [](const Node* node) { return node->isVisibleInTree(); });
 }
 
 Node* UiFinder::findAny(const std::string& name)
 {
-    return breadthFirst(Director::getInstance()->getRunningScene(), name, [](const Node*) { return true; });
+    return findPath(name, [](const Node*) { return true; });
 }
 
 std::optional<std::string> UiFinder::textOf(const Node* node)
@@ -628,6 +651,13 @@ bool UiScriptRunner::doShot(const UiStep& step)
 bool UiScriptRunner::doCheck(const UiStep& step)
 {
     Node* node = UiFinder::findVisible(step.name);
+    if (node == nullptr) {
+        // A hidden text field is read through the edit box that stands in for it.
+        Node* any = UiFinder::findAny(step.name);
+        if (any != nullptr && dynamic_cast<ui::TextField*>(any) != nullptr) {
+            node = replacementOf(any);
+        }
+    }
     if (node == nullptr) {
         lastSeen_ = UiFinder::findAny(step.name) != nullptr ? "the node is there but not visible"
                                                             : "no visible node of that name";

@@ -15,7 +15,7 @@
 //   drag NAME DX DY          a touch down at the node's centre, moved by (DX, DY) design points over eight frames
 //   sleep S                  S seconds of frame time pass
 //   shot FILE                the screen as a PNG (a relative name goes into the shot folder)
-//   text NAME TEXT           the node shows exactly this text
+//   text NAME TEXT           the node shows exactly this text (a hidden text field: the edit box in its place)
 //   contains NAME TEXT       its text holds this text
 //   lacks NAME TEXT          its text does not hold this text
 //
@@ -68,15 +68,15 @@ struct UiStep
     std::string describe() const;
 
     static UiStep wait(std::string name, double timeout = 0.0);
-    static UiStep click(std::string name);
+    static UiStep click(std::string name, double timeout = 0.0);
     static UiStep type(std::string name, std::string text);
     static UiStep key(std::string name);
     static UiStep drag(std::string name, float dx, float dy);
     static UiStep sleep(double seconds);
     static UiStep shot(std::string file);
-    static UiStep textIs(std::string name, std::string text);
-    static UiStep contains(std::string name, std::string text);
-    static UiStep lacks(std::string name, std::string text);
+    static UiStep textIs(std::string name, std::string text, double timeout = 0.0);
+    static UiStep contains(std::string name, std::string text, double timeout = 0.0);
+    static UiStep lacks(std::string name, std::string text, double timeout = 0.0);
 };
 
 // Reads a script: a JSON array of one-key objects (docs/ui-script.md). None, with the reason, when it is malformed.
@@ -87,7 +87,8 @@ class UiFinder
 {
 public:
     // The first node of that name that is visible (itself and every ancestor), breadth-first from the running scene
-    // (the scene itself first), through the inner containers of widgets. Null when there is none.
+    // (the scene itself first), through the inner containers of widgets. Null when there is none. A name with "/"
+    // ("Panel_Exit/Button_exchange") is a path: each part is looked for below the node the part before it found.
     static Node* findVisible(const std::string& name);
     // The same without the visibility condition.
     static Node* findAny(const std::string& name);

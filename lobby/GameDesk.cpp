@@ -114,8 +114,9 @@ bool GameDesk::init(const tagComRoomInfo& room)
     pages_->setCustomScrollThreshold(pages_->getContentSize().width / 4);
     pageTemplate_ = page->shared_from_this();
     cellTemplate_ = cell->shared_from_this();
-    page->removeFromParent();
+    // The templates leave the view: the page through the view, so that it is no page of it any more.
     cell->removeFromParent();
+    pages_->removePage(page);
 
     QMRoomLogic* session = QMRoomLogic::getInstance();
     const std::uint32_t count = std::min(room.deskCount, kMaxDesks);

@@ -42,7 +42,7 @@ bool GameLists::init()
         return false;
     }
     engine::Ptr<engine::Node> pageTemplate = page->shared_from_this();
-    page->removeFromParent();
+    pages_->removePage(page); // the template is no page of the view
     std::vector<tagComNameInfo*> games = QMGameCreator::getInstance()->getValidGames();
     for (tagComNameInfo* game : games) {
         engine::Ptr<engine::Node> copy = pageTemplate->clone();

@@ -118,6 +118,10 @@ std::int64_t readI64(const std::uint8_t* p)
 GamePlatform* runningLobby()
 {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    // While the lobby slides in, the running scene is the transition: the lobby is the scene coming in.
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(scene)) {
+        scene = transition->getInScene().get();
+    }
     if (scene == nullptr || scene->getName() != GamePlatform::kName) {
         return nullptr;
     }

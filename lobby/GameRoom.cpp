@@ -102,8 +102,9 @@ void GameRoom::build()
 {
     engine::Ptr<engine::Node> pageTemplate = getChild("Panel_Page")->shared_from_this();
     engine::Ptr<engine::Node> cellTemplate = getChild("Panel_Cell")->shared_from_this();
-    pageTemplate->removeFromParent();
+    // The templates leave the view: the page through the view, so that it is no page of it any more.
     cellTemplate->removeFromParent();
+    pages_->removePage(pageTemplate.get());
 
     const std::vector<tagComRoomInfo*> rooms = listedRooms();
     const std::size_t count = QMRoomInfoModule::getInstance()->getCountIncludeMatch();

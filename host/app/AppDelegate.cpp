@@ -9,13 +9,38 @@
 #include "engine/GLView.h"
 #include "engine/Scene.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "games/quillmar/ui/GameTableUI.h"
 #include "host/app/GameInitial.h"
 #include "lobby/GameMenu.h"
+#include "lobby/GamePlatform.h"
+#include "lobby/GameSetLayer.h"
 #include "lobby/ProductManger.h"
 
 namespace QM {
 
-AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {}
+AppDelegate::AppDelegate(Options options) : options_(std::move(options))
+{
+    if (!options_.tableCreator) {
+        options_.tableCreator = [](std::uint32_t deskNo, bool flag) -> std::shared_ptr<engine::Node> {
+            return Quillmar::GameTableUI::create(static_cast<unsigned char>(deskNo), flag);
+        };
+    }
+}
+
+void AppDelegate::installTableExits()
+{
+    // The table sits above the lobby and reaches it only through these.
+    Quillmar::GameTableExits::setReturnToLobby([](int layerType) { GamePlatform::returnPlatform(layerType); });
+    Quillmar::GameTableExits::setReturnToLogin([] { GameMenu::createMenu(); });
+    Quillmar::GameTableExits::setOpenSettings([](engine::Node* table) {
+        if (table == nullptr || table->getChildByTag(kTableSettingsTag) != nullptr) {
+            return;
+        }
+        if (auto set = GameSetLayer::create(false)) {
+            set->showSet(table, kTableSettingsZOrder, kTableSettingsTag);
+        }
+    });
+}
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
@@ -29,10 +54,16 @@ bool AppDelegate::applicationDidFinishLaunching()
     director->setDesignResolutionSize(AppConfig::kDesignWidth, AppConfig::kDesignHeight);
     AppLifecycle::shared().setBackgroundMusic(QMAudioEngine::getInstance());
     initGameConfig();
+    installTableExits();
     if (options_.splash) {
         director->runWithScene(GameInitial::createScene());
     } else {
-        director->runWithScene(GameMenu::createScene());
+        auto scene = GameMenu::createScene();
+        director->runWithScene(scene);
+        if (auto* menu = dynamic_cast<GameMenu*>(scene->getChildByName(GameMenu::kName));
+            menu && options_.checkUpdate) {
+            menu->checkUpdate();
+        }
     }
     return true;
 }

@@ -13,6 +13,7 @@
 //      table creator the host gives) and made current; without the folder no game is registered;
 //   9. the application key "rariruzezi";  10. the lobby's and the game's design size 1280 × 800;
 //   11. the store's product list asked for ("products", for "rariruzezi-android");
+//   and then: the card table's exits wired to the lobby, the login screen and the settings dialog;
 //   12. the login scene ("GameMenu"), without a transition — or, for a host that wants one, the splash
 //       (GameInitial) in its place.
 //
@@ -36,10 +37,13 @@ class AppDelegate
 public:
     struct Options
     {
-        // The card game's table builder (Quillmar::GameTableUI::create in the programs; tests give their own).
+        // The card game's table builder; empty: Quillmar::GameTableUI::create (tests may give their own).
         QMGameCreator::GameCreator tableCreator;
         // Show the splash (GameInitial) instead of going straight to the login scene.
         bool splash = false;
+        // Run the version check on the first login screen (GameMenu::checkUpdate): a package is checked before the
+        // host gets it, so the check may run at start.
+        bool checkUpdate = true;
     };
 
     explicit AppDelegate(Options options);
@@ -53,6 +57,12 @@ public:
     void initGameConfig();
     // 1280 × 800 with config.json's "width" and "height" in its place.
     static PlatformConfig::Size getConfigSize();
+    // Where the card table goes when the player leaves it (the lobby, or the login screen after a lost connection)
+    // and the settings dialog it opens (GameSetLayer, tag 1003 over the table).
+    static void installTableExits();
+    static constexpr int kTableSettingsTag = 1003;
+    static constexpr int kTableSettingsZOrder = 104;
+
     // Replaces the foreground callback (AppLifecycle).
     AppLifecycle::CallbackId installForegroundCallback(AppLifecycle::ForegroundCallback callback);
 

@@ -38,7 +38,6 @@
 #include "common/config/QMSettings.h"
 #include "common/ui/GamePromptLayer.h"
 #include "host/desktop/AutoPlayer.h"
-#include "host/desktop/DesktopGames.h"
 #include "host/desktop/QuickPlay.h"
 #include "platform/QMGameCreator.h"
 #include "platform/QMPlatformLogic.h"
@@ -243,7 +242,6 @@ int main(int argc, char** argv)
     installHost();
 
     QM::AppDelegate::Options appOptions;
-    appOptions.tableCreator = velmora::desktop::tableCreator();
     appOptions.splash = options.splash;
     QM::AppDelegate app(appOptions);
     if (window) {

@@ -24,3 +24,9 @@ endif()
 velmora_test_suite(velmora_engine_audio_tests
     SOURCES ${velmora_audio_test_sources}
     DEPS velmora_engine_audio)
+
+# The video player on the launch videos the lobby's asset tool encodes (FFmpeg).
+velmora_test_suite(velmora_engine_video_tests
+    SOURCES VideoPlayerTest.cpp
+    DEPS velmora_engine_video)
+add_dependencies(velmora_engine_video_tests velmora_lobby_assets)

@@ -95,6 +95,13 @@ protected:
         return {passed, runner.failure()};
     }
 
+    // The running scene's name ("" when none runs).
+    static std::string runningScene()
+    {
+        engine::Scene* s = engine::Director::getInstance()->getRunningScene();
+        return s != nullptr ? s->getName() : std::string();
+    }
+
     // The prompt on top of the running scene (null when none is open or it is closing).
     static QM::GamePromptLayer* prompt()
     {

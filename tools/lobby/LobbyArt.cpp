@@ -795,9 +795,10 @@ engine::Image progressFill(int w, int h)
 
 engine::Image noticeStrip(int w, int h)
 {
+    // The marquee's stencil and its backing: its opaque pixels are where the text shows.
     Canvas c(w, h);
     const Shape body = roundedRect(0, 0, static_cast<float>(w), static_cast<float>(h), h / 2.0f);
-    c.fill(body, Rgba::hex(0x000000, 0.01f), c.all()); // the marquee's stencil: the whole strip
+    c.fill(body, Rgba::hex(0x000000, 0.35f), c.all());
     return c.toImage();
 }
 
