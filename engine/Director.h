@@ -72,6 +72,8 @@ public:
     void replaceScene(const Ptr<Scene>& scene);
     // The scene being shown (during a transition, the transition).
     Scene* getRunningScene() const { return running_.get(); }
+    // The scene that replaceScene asked for and the next frame shows (null when none waits).
+    Scene* getNextScene() const { return next_.get(); }
     bool isInTransition() const;
 
     // Frames ---------------------------------------------------------------------------------------------------

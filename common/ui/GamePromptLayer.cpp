@@ -83,8 +83,10 @@ void GamePromptLayer::onButton(Widget* button, Widget::TouchEventType type)
 
 bool GamePromptLayer::showPrompt(const std::string& text)
 {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    // During a transition the prompt belongs to the scene that is coming in.
+    engine::Director* director = engine::Director::getInstance();
+    // A scene asked for but not yet shown, or one in a transition, is the one that is coming in: the prompt belongs
+    // to it (a prompt put on the outgoing scene would go with it).
+    engine::Scene* scene = director->getNextScene() != nullptr ? director->getNextScene() : director->getRunningScene();
     if (auto* transition = dynamic_cast<engine::TransitionScene*>(scene)) {
         scene = transition->getInScene().get();
     }

@@ -64,10 +64,7 @@ TEST_F(LobbyJourneyTest, TheServersNoticeScrollsByTwiceAndThenTheBarHides)
 
     // Platform news makes it visible again.
     server_->pushNews("系统维护将于今晚十二点开始");
-    for (int frame = 0; frame < 600 && !bar->isVisible(); ++frame) {
-        app_->runFrame();
-    }
-    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(runUntil([&] { return bar->isVisible(); }));
     ASSERT_PASSES(drive({UiStep::wait("GameNotice")}));
     for (int frame = 0; frame < 120 && notice->currentText().empty(); ++frame) {
         app_->runFrame();
@@ -149,10 +146,7 @@ TEST_F(LobbyJourneyTest, TheHeadPictureOfTheWebServerReplacesTheDefaultHead)
     const int id = QM::QMPlatformLogic::getInstance()->loginResult.userId;
     const std::string key = "CustomHead/" + std::to_string(id) + ".png";
     auto* cache = engine::Director::getInstance()->getTextureCache();
-    for (int frame = 0; frame < 600000 && !cache->getTextureForKey(key); ++frame) {
-        app_->runFrame();
-        std::this_thread::yield();
-    }
+    runUntil([&] { return cache->getTextureForKey(key) != nullptr; });
     auto texture = cache->getTextureForKey(key);
     ASSERT_TRUE(texture) << "the head was downloaded and cached";
     EXPECT_EQ(texture->getPixelsWide(), 96);

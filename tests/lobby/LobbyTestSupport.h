@@ -24,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velmora::test {
@@ -93,6 +96,22 @@ protected:
         engine::UiScriptRunner runner(std::move(steps));
         const bool passed = runner.runToEnd(app_->loop()) == engine::UiScriptRunner::Status::Passed;
         return {passed, runner.failure()};
+    }
+
+    // Runs frames until `done` holds or `wallSeconds` of real time have passed (what the other threads do, the
+    // servers and the downloads, takes real time; a short sleep per frame keeps the manual clock from racing ahead).
+    // True when `done` held.
+    bool runUntil(const std::function<bool()>& done, double wallSeconds = 30.0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            app_->runFrame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
     }
 
     // The running scene's name ("" when none runs).

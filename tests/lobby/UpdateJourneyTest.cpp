@@ -74,14 +74,14 @@ TEST_F(UpdateJourneyTest, AForcedUpdateDownloadsWithProgressAndHandsTheCheckedPa
     float lastPercent = 0;
     std::string lastLabel;
     ASSERT_PASSES(drive({UiStep::click("Button_sure")}));
-    for (int frame = 0; frame < 2000000 && update() != nullptr; ++frame) {
-        app_->runFrame();
-        if (update() != nullptr) {
-            lastPercent = std::max(lastPercent, layer->progressBar()->getPercent());
-            lastLabel = layer->statusLabel()->getString();
+    runUntil([&] {
+        if (update() == nullptr) {
+            return true;
         }
-        std::this_thread::yield();
-    }
+        lastPercent = std::max(lastPercent, layer->progressBar()->getPercent());
+        lastLabel = layer->statusLabel()->getString();
+        return false;
+    });
     EXPECT_EQ(update(), nullptr) << "the layer goes when the host has the package";
     EXPECT_GT(lastPercent, 0.0f);
     EXPECT_NE(lastLabel.find("KB / 300.00KB"), std::string::npos) << lastLabel;
@@ -113,10 +113,7 @@ TEST_F(OptionalUpdateJourneyTest, AnOptionalUpdateCanBeDeclinedOrTaken)
     restart(true);
     ASSERT_PASSES(drive({UiStep::wait("GameMenu"), UiStep::textIs("Text_prompt", "发现新版本，是否现在下载？"),
                          UiStep::click("Button_sure2")}));
-    for (int frame = 0; frame < 2000000 && desktop_->installRequests().empty(); ++frame) {
-        app_->runFrame();
-        std::this_thread::yield();
-    }
+    runUntil([&] { return !desktop_->installRequests().empty(); });
     EXPECT_EQ(desktop_->installRequests().size(), 1u);
 }
 
@@ -128,10 +125,7 @@ TEST_F(UpdateJourneyTest, ThePublishedVersionBeingTheInstalledOneShowsNothing)
     same.version = "2.0.0";
     QM::Market::sharedMarket()->setChannel(std::make_shared<QM::QMDesktopChannel>(same));
     launch(true);
-    for (int frame = 0; frame < 2000000 && update() != nullptr; ++frame) {
-        app_->runFrame();
-        std::this_thread::yield();
-    }
+    runUntil([&] { return update() == nullptr; });
     EXPECT_EQ(update(), nullptr);
     EXPECT_EQ(prompt(), nullptr);
 }

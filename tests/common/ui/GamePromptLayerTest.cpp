@@ -6,6 +6,7 @@
 #include "common/util/QMConverCode.h"
 #include "engine/Director.h"
 #include "engine/LayerColor.h"
+#include "engine/Scene.h"
 
 namespace {
 
@@ -166,6 +167,20 @@ TEST_F(GamePromptLayerTest, WithoutARunningSceneNothingIsShown)
     app->director().reset();
     auto prompt = GamePromptLayer::create();
     EXPECT_FALSE(prompt->showPrompt("x"));
+}
+
+TEST_F(GamePromptLayerTest, AScreenAskedForButNotYetShownGetsThePrompt)
+{
+    // A prompt asked for between replaceScene and the next frame goes with the scene that comes in, not the one that
+    // leaves.
+    auto next = engine::Scene::create();
+    app->director().replaceScene(next);
+    auto prompt = GamePromptLayer::create();
+    ASSERT_TRUE(prompt->showPrompt("x"));
+    EXPECT_EQ(prompt->getParent(), next.get());
+    app->runFrame();
+    EXPECT_EQ(app->director().getRunningScene(), next.get());
+    EXPECT_EQ(next->getChildByTag(GamePromptLayer::kTag), prompt.get());
 }
 
 } // namespace

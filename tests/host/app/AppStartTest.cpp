@@ -103,10 +103,7 @@ TEST_F(AppStartTest, TheStartSequenceSetsUpTheViewTheResourcesTheGameAndTheLogin
     ASSERT_NE(engine::Director::getInstance()->getRunningScene()->getChildByName("GameMenu"), nullptr);
 
     // The product list comes in the background ("products" for "rariruzezi-android").
-    for (int frame = 0; frame < 2000000 && QM::ProductManger::getInstance()->products().empty(); ++frame) {
-        app_->runFrame();
-        std::this_thread::yield();
-    }
+    runUntil([] { return !QM::ProductManger::getInstance()->products().empty(); });
     ASSERT_EQ(QM::ProductManger::getInstance()->products().size(), 1u);
     EXPECT_EQ(QM::ProductManger::getInstance()->products()[0].chips, 60000);
     const auto seen = web.seen();
