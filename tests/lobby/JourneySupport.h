@@ -131,8 +131,11 @@ protected:
                       engine::UiStep::type("TextField_Secret_R", password), engine::UiStep::click("Button_Regist"),
                       engine::UiStep::contains("Text_prompt", "请牢记你的用户名以及密码"),
                       engine::UiStep::click("Button_sure"), engine::UiStep::wait("GamePlatform", 30),
-                      engine::UiStep::wait("ChooseRoomLayer", 30)});
+                      engine::UiStep::wait("ChooseRoomLayer", 30), closeNoticeList()});
     }
+
+    // The notice list that the lobby opens over everything when it is built: its return button closes it.
+    static engine::UiStep closeNoticeList() { return engine::UiStep::click("NoticeList/Button_return", 30); }
 
     server::ServerConfig config_;
     std::unique_ptr<server::VelmoraServer> server_;

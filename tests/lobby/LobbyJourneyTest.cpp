@@ -9,6 +9,8 @@
 #include "lobby/GameSetLayer.h"
 #include "tests/lobby/JourneySupport.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace velmora::test {
@@ -83,22 +85,49 @@ TEST_F(LobbyJourneyTest, ASecondTapWithinHalfASecondIsIgnored)
     EXPECT_EQ(prompts(), 1);
     EXPECT_EQ(promptText(), "购买房卡（代理推荐）：velmora_agent\n请仔细认准官方微信号，谨防上当受骗！");
     EXPECT_FALSE(lobby()->clickEnabled());
-    ASSERT_PASSES(drive({UiStep::click("Button_sure"), UiStep::sleep(0.6), UiStep::click("Button_store")}));
-    EXPECT_EQ(promptText(), "程序猿使劲开发中。") << "after 0.5 s the next tap counts";
+    ASSERT_PASSES(
+        drive({UiStep::click("Button_sure"), UiStep::sleep(0.4), UiStep::click("Button_BuyCard"), UiStep::sleep(0.1)}));
+    EXPECT_EQ(prompt(), nullptr) << "0.4 s after the first tap the button is still asleep";
+    ASSERT_PASSES(drive({UiStep::sleep(0.2), UiStep::click("Button_BuyCard"), UiStep::sleep(0.1)}));
+    EXPECT_EQ(prompts(), 1) << "after 0.5 s the next tap counts";
 }
 
-TEST_F(LobbyJourneyTest, TheServicesButtonsSayTheyAreComingAndShareReportsOnlyASuccess)
+TEST_F(LobbyJourneyTest, EveryLobbyButtonOpensItsDialogOrSaysItIsComingAndShareReportsOnlyASuccess)
 {
     launch();
     ASSERT_PASSES(registerAndEnter("buttons1", "buttons1"));
+    QM::GamePlatform* platform = lobby();
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    // What lies on the lobby and on its scene.
+    auto layers = [&] {
+        std::vector<engine::Ptr<engine::Node>> all(platform->getChildren());
+        all.insert(all.end(), scene->getChildren().begin(), scene->getChildren().end());
+        return all;
+    };
+    // Each button either opens something of its own (a dialog, a loading layer) or, the Part's "any other", shows
+    // the coming-soon prompt; what it opened is taken away again before the next button.
+    int coming = 0;
     for (const char* button :
          {"Button_store", "Button_bank", "Button_rank", "Button_sign", "Button_task", "Button_activity",
           "Button_exchange", "Button_popularize", "Button_service", "Button_notice"}) {
-        ASSERT_PASSES(
-            drive({UiStep::sleep(0.6), UiStep::click(button), UiStep::textIs("Text_prompt", "程序猿使劲开发中。"),
-                   UiStep::click("Button_sure"), UiStep::sleep(0.2)}))
-            << button;
+        const auto before = layers();
+        ASSERT_PASSES(drive({UiStep::sleep(0.6), UiStep::click(button), UiStep::sleep(0.2)})) << button;
+        if (prompt() != nullptr && promptText() == "程序猿使劲开发中。") {
+            ++coming;
+            ASSERT_PASSES(drive({UiStep::click("Button_sure"), UiStep::sleep(0.2)})) << button;
+            continue;
+        }
+        int opened = 0;
+        for (const auto& node : layers()) {
+            if (std::find(before.begin(), before.end(), node) == before.end()) {
+                ++opened;
+                node->removeFromParent();
+            }
+        }
+        EXPECT_GT(opened, 0) << button << " opens something";
+        app_->runFrames(2);
     }
+    std::printf("%d of the lobby's service buttons say they are coming\n", coming);
     ASSERT_PASSES(
         drive({UiStep::sleep(0.6), UiStep::click("Button_friend"), UiStep::textIs("Text_prompt", "分享成功。")}));
 }
@@ -107,12 +136,17 @@ TEST_F(LobbyJourneyTest, TheBackKeyClosesTheOpenDialogsInOrderAndThenOpensTheExi
 {
     launch();
     ASSERT_PASSES(registerAndEnter("backkey1", "backkey1"));
-    ASSERT_PASSES(drive({UiStep::sleep(0.6), UiStep::click("Button_set"), UiStep::wait("Panel_Set")}));
-    // The exit dialog under the settings: as the lobby adds it (tag 1009).
-    auto exit = QM::GameExitLayer::create();
-    lobby()->addChild(exit, 100000001, QM::GamePlatform::kTagExit);
-    ASSERT_PASSES(drive({UiStep::wait("Panel_Exit"), UiStep::key("back"), UiStep::sleep(0.3)}));
+    // The bank (tag 1004), the settings over it (1003) and the exit dialog (1009), as the lobby adds them.
+    ASSERT_PASSES(drive({UiStep::sleep(0.6), UiStep::click("Button_bank"), UiStep::sleep(0.3)}));
+    ASSERT_NE(lobby()->getChildByTag(QM::GamePlatform::kTagBank), nullptr);
+    lobby()->addChild(QM::GameSetLayer::create(false), 104, QM::GamePlatform::kTagSet);
+    lobby()->addChild(QM::GameExitLayer::create(), 100000001, QM::GamePlatform::kTagExit);
+    ASSERT_PASSES(
+        drive({UiStep::wait("Panel_Set"), UiStep::wait("Panel_Exit"), UiStep::key("back"), UiStep::sleep(0.3)}));
     EXPECT_EQ(engine::UiFinder::findAny("Panel_Set"), nullptr) << "the settings first";
+    EXPECT_NE(lobby()->getChildByTag(QM::GamePlatform::kTagBank), nullptr);
+    ASSERT_PASSES(drive({UiStep::key("back"), UiStep::sleep(0.3)}));
+    EXPECT_EQ(lobby()->getChildByTag(QM::GamePlatform::kTagBank), nullptr) << "then the bank";
     EXPECT_NE(engine::UiFinder::findAny("Panel_Exit"), nullptr);
     ASSERT_PASSES(drive({UiStep::key("back"), UiStep::sleep(0.3)}));
     EXPECT_EQ(engine::UiFinder::findAny("Panel_Exit"), nullptr) << "then the exit dialog";
@@ -132,8 +166,8 @@ TEST_F(LobbyJourneyTest, SettingsOutliveARestart)
     EXPECT_FALSE(QM::QMAudioEngine::getInstance()->getSwitchOfMusic()) << "the login screen reads the switches";
     EXPECT_EQ(QM::QMAudioEngine::getInstance()->getVoiceType(), 1);
     ASSERT_PASSES(drive({UiStep::wait("GameMenu"), UiStep::click("Button_Login"), UiStep::wait("GamePlatform", 30),
-                         UiStep::wait("ChooseRoomLayer", 30), UiStep::sleep(0.6), UiStep::click("Button_set"),
-                         UiStep::wait("Panel_Set")}));
+                         UiStep::wait("ChooseRoomLayer", 30), closeNoticeList(), UiStep::sleep(0.6),
+                         UiStep::click("Button_set"), UiStep::wait("Panel_Set")}));
     EXPECT_EQ(engine::UiFinder::findAny("Button_Music")->getPositionX(), QM::GameSetLayer::kSwitchOffX);
     EXPECT_EQ(engine::UiFinder::findAny("Button_Effect")->getPositionX(), QM::GameSetLayer::kSwitchOnX);
     EXPECT_TRUE(engine::UiFinder::findAny("Button_YXH")->findChildByName("Sprite_Icon")->isVisible());
