@@ -69,7 +69,9 @@ using namespace std::chrono_literals;
 constexpr auto kFinishLimit = 120s;     // rooms running at the deadline must end within this
 constexpr auto kServerStartLimit = 20s; // the ports file must appear within this
 constexpr int kBotTimeoutSeconds = 300; // each bot's own limit
-constexpr int kMaxTables = 255;         // the private-room server's desks
+constexpr int kDesksPerServer = 255;    // the desks of one private-room server
+constexpr int kMaxPrivateServers = 8;   // the private-room servers one velmora-server runs
+constexpr int kMaxTables = kDesksPerServer * kMaxPrivateServers;
 
 volatile std::sig_atomic_t gStop = 0;
 
@@ -305,7 +307,10 @@ bool LoadRun::startServer()
     env.push_back("XDG_DATA_HOME=" + (work_ / "server" / "data").string());
     env.push_back("XDG_CONFIG_HOME=" + (work_ / "server" / "config").string());
     env.push_back("VELMORA_MOVE_PAUSE_MS=0");
-    env.push_back("VELMORA_PRIVATE_DESKS=" + std::to_string(kMaxTables));
+    // Enough private-room servers for every table (each seats 255).
+    const int tables = options_.bots / 4;
+    env.push_back("VELMORA_PRIVATE_DESKS=" + std::to_string(kDesksPerServer));
+    env.push_back("VELMORA_PRIVATE_SERVERS=" + std::to_string((tables + kDesksPerServer - 1) / kDesksPerServer));
     env.push_back("VELMORA_INITIAL_ROOM_CARDS=1000000");
     env.push_back("VELMORA_INITIAL_MONEY=100000000");
     env.push_back("VELMORA_PRIVATE_ROUNDS_1=" + std::to_string(options_.rounds));

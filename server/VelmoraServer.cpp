@@ -40,7 +40,8 @@ struct VelmoraServer::Impl
 {
     Impl(const ServerConfig& config, Clock clock, std::uint64_t seed)
         : timers(io, clock == Clock::Manual ? TimerQueue::Mode::Manual : TimerQueue::Mode::Real),
-          store(config.passwordCost), lobby(store), privateRooms(config.privateDesks, seed ^ 0x5EED),
+          store(config.passwordCost), lobby(store),
+          privateRooms(config.privateDesks, seed ^ 0x5EED, config.privateServers),
           passwords(io, limits::kPasswordThreads,
                     config.linksPerAddress > 0
                         ? limits::kPasswordJobsPerConnection * static_cast<std::size_t>(config.linksPerAddress)
@@ -72,7 +73,7 @@ struct VelmoraServer::Impl
     std::vector<std::unique_ptr<RoomServer>> rooms;
     std::vector<std::unique_ptr<RoomServer>> contestRooms;
     std::unique_ptr<ContestService> contests;
-    std::unique_ptr<RoomServer> privateServer;
+    std::vector<std::unique_ptr<RoomServer>> privateServers; // the first is kPrivateRoomId, the next ones follow
     std::unique_ptr<WebApi> webApi;
     std::unique_ptr<StoreApi> storeApi;
     std::unique_ptr<GiftShopApi> giftShopApi;
@@ -92,8 +93,11 @@ std::string ServerPorts::json(long pid) const
     for (std::size_t i = 0; i < contestRooms.size(); ++i) {
         out += (i == 0 ? "" : ", ") + std::to_string(contestRooms[i]);
     }
-    out += "], \"private_room\": " + std::to_string(privateRoom) + ", \"web\": " + std::to_string(web) +
-           ", \"pid\": " + std::to_string(pid) + "}";
+    out += "], \"private_room\": " + std::to_string(privateRoom) + ", \"private_rooms\": [";
+    for (std::size_t i = 0; i < privateRooms.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + std::to_string(privateRooms[i]);
+    }
+    out += "], \"web\": " + std::to_string(web) + ", \"pid\": " + std::to_string(pid) + "}";
     return out;
 }
 
@@ -158,8 +162,12 @@ bool VelmoraServer::start(std::string& error)
     }
     RoomSettings privateSettings;
     privateSettings.desks = config_.privateDesks;
-    m.privateServer = std::make_unique<RoomServer>(m.context, RoomServer::Kind::Private, kPrivateRoomId,
-                                                   privateSettings, config_.privateRoomPort);
+    for (int i = 0; i < config_.privateServers; ++i) {
+        const int port = config_.privateRoomPort == 0 ? 0 : config_.privateRoomPort + i;
+        m.privateServers.push_back(std::make_unique<RoomServer>(m.context, RoomServer::Kind::Private,
+                                                                kPrivateRoomId + static_cast<std::uint32_t>(i),
+                                                                privateSettings, port, static_cast<std::uint8_t>(i)));
+    }
     // The contest rooms draw their connections' seeds from a stream of their own, so that the deals and seeds of the
     // other servers stay what they are for a given server seed.
     const std::mt19937_64 mainStream = m.context.rng;
@@ -183,8 +191,12 @@ bool VelmoraServer::start(std::string& error)
     for (auto& r : m.contestRooms) {
         ok = ok && r->listen(error);
     }
-    ok = ok && m.privateServer->listen(error);
-    m.webApi = std::make_unique<WebApi>(m.context, m.privateServer.get());
+    std::vector<RoomServer*> privateServers;
+    for (auto& r : m.privateServers) {
+        ok = ok && r->listen(error);
+        privateServers.push_back(r.get());
+    }
+    m.webApi = std::make_unique<WebApi>(m.context, privateServers);
     m.storeApi = std::make_unique<StoreApi>(m.context);
     m.giftShopApi = std::make_unique<GiftShopApi>(m.context);
     m.promotionApi = std::make_unique<PromotionApi>(m.context);
@@ -232,7 +244,9 @@ bool VelmoraServer::start(std::string& error)
     for (auto& r : m.contestRooms) {
         r->start();
     }
-    m.privateServer->start();
+    for (auto& r : m.privateServers) {
+        r->start();
+    }
     m.web->start();
     m.work.emplace(m.io.get_executor());
     m.thread = std::thread([&m] { m.io.run(); });
@@ -245,7 +259,10 @@ bool VelmoraServer::start(std::string& error)
     for (auto& r : m.contestRooms) {
         ports_.contestRooms.push_back(r->port());
     }
-    ports_.privateRoom = m.privateServer->port();
+    for (auto& r : m.privateServers) {
+        ports_.privateRooms.push_back(r->port());
+    }
+    ports_.privateRoom = ports_.privateRooms.front();
     ports_.web = m.web->port();
     running_ = true;
     QM::QMLog::logInfo("velmora-server: platform %d, %zu rooms from %d, private rooms %d, web %d, on %s",
@@ -270,7 +287,9 @@ void VelmoraServer::stop()
         for (auto& r : m.contestRooms) {
             r->stop();
         }
-        m.privateServer->stop();
+        for (auto& r : m.privateServers) {
+            r->stop();
+        }
         // The links' closings are queued by now; the timers end after them.
         asio::post(m.io, [&m] {
             m.timers.shutdown();
@@ -359,9 +378,9 @@ RoomServer& VelmoraServer::contestRoom(std::size_t index)
     return *impl_->contestRooms.at(index);
 }
 
-RoomServer& VelmoraServer::privateServer()
+RoomServer& VelmoraServer::privateServer(std::size_t index)
 {
-    return *impl_->privateServer;
+    return *impl_->privateServers.at(index);
 }
 
 void VelmoraServer::advance(std::chrono::milliseconds step)

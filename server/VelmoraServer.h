@@ -39,7 +39,8 @@ struct ServerPorts
     int platform = 0;
     std::vector<int> rooms;        // the ordinary rooms, in the order of the settings (room ids 1, 2, ...)
     std::vector<int> contestRooms; // the contest rooms, in the order of the settings (room ids 201, 202, ...)
-    int privateRoom = 0;
+    int privateRoom = 0;           // the first private-room server
+    std::vector<int> privateRooms; // every private-room server (private_servers), the first one first
     int web = 0;
 
     // {"platform": 3016, "rooms": [3017, 3018, 3019], "contest_rooms": [3040, 3041], "private_room": 3030,
@@ -55,7 +56,7 @@ public:
         Real,
         Manual, // time moves only with advance()
     };
-    // Room ids: the ordinary rooms are 1, 2, ...; the private-room server is kPrivateRoomId.
+    // Room ids: the ordinary rooms are 1, 2, ...; the private-room servers are kPrivateRoomId, kPrivateRoomId + 1, ...
     static constexpr std::uint32_t kPrivateRoomId = 100;
     // Contest rooms are 201, 202, ...
     static constexpr std::uint32_t kFirstContestRoomId = 201;
@@ -92,7 +93,7 @@ public:
     WebServer& web();
     RoomServer& room(std::size_t index);
     RoomServer& contestRoom(std::size_t index);
-    RoomServer& privateServer();
+    RoomServer& privateServer(std::size_t index = 0);
 
     struct Impl;
 

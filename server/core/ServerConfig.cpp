@@ -269,6 +269,8 @@ ServerConfig ServerConfig::fromSettings(const QM::QMSettings& s)
     }
     c.lobby = LobbyConfig::fromSettings(s);
     c.privateDesks = static_cast<int>(s.getInt64(settings::kPrivateDesks, c.privateDesks, 1, limits::kMaxDesks));
+    c.privateServers =
+        static_cast<int>(s.getInt64(settings::kPrivateServers, c.privateServers, 1, limits::kMaxPrivateServers));
     c.privateRounds[0] = static_cast<int>(s.getInt64(settings::kPrivateRounds1, c.privateRounds[0], 1, 255));
     c.privateRounds[1] = static_cast<int>(s.getInt64(settings::kPrivateRounds2, c.privateRounds[1], 1, 255));
     c.roomCardCost[0] = static_cast<int>(s.getInt64(settings::kRoomCardCost1, c.roomCardCost[0], 0, 1000));

@@ -76,7 +76,8 @@ struct ServerConfig
 
     // ---- Rooms and private rooms ----
     std::vector<RoomSettings> rooms;
-    int privateDesks = 64;               // private rooms open at once, 1 to 255
+    int privateDesks = 64;               // private rooms open at once on each private-room server, 1 to 255
+    int privateServers = 1;              // private-room servers, on consecutive ports (1 to kMaxPrivateServers)
     int privateRounds[2] = {8, 16};      // rounds of the create dialog's option 1 and 2
     int roomCardCost[2] = {1, 2};        // room cards the owner pays for option 1 and 2, at the first round
     std::int64_t initialMoney = 10000;   // coins of a new account
@@ -171,6 +172,7 @@ inline constexpr Key kWebPort{"web_port", "VELMORA_WEB_PORT"};
 inline constexpr Key kDbPath{"server_db", "VELMORA_SERVER_DB"};
 inline constexpr Key kRooms{"rooms", "VELMORA_ROOMS"};
 inline constexpr Key kPrivateDesks{"private_desks", "VELMORA_PRIVATE_DESKS"};
+inline constexpr Key kPrivateServers{"private_servers", "VELMORA_PRIVATE_SERVERS"};
 inline constexpr Key kPrivateRounds1{"private_rounds_1", "VELMORA_PRIVATE_ROUNDS_1"};
 inline constexpr Key kPrivateRounds2{"private_rounds_2", "VELMORA_PRIVATE_ROUNDS_2"};
 inline constexpr Key kRoomCardCost1{"room_card_cost_1", "VELMORA_ROOM_CARD_COST_1"};

@@ -40,6 +40,8 @@ inline constexpr std::size_t kRoomsPerPacket = 17;
 inline constexpr std::size_t kNamesPerPacket = 28;
 // Desks of one room server: the desk byte of the protocol, 255 meaning none.
 inline constexpr int kMaxDesks = 255;
+// Private-room servers one process may run (each with up to kMaxDesks private rooms at once, on its own port).
+inline constexpr int kMaxPrivateServers = 8;
 // Users one room server admits, per desk (four players and room to stand around).
 inline constexpr int kUsersPerDesk = 8;
 // Bytes of a chat text the server relays, terminator included (the record's text field).

@@ -6,18 +6,30 @@
 
 namespace velmora::server {
 
-PrivateRoomRegistry::PrivateRoomRegistry(int desks, std::uint64_t seed)
-    : desks_(desks), rng_(seed), deskUsed_(static_cast<std::size_t>(desks), false)
+PrivateRoomRegistry::PrivateRoomRegistry(int desks, std::uint64_t seed, int servers)
+    : desks_(desks), servers_(std::max(1, servers)), rng_(seed),
+      deskUsed_(static_cast<std::size_t>(desks) * static_cast<std::size_t>(std::max(1, servers)), false)
 {}
 
 std::optional<PrivateRoom> PrivateRoomRegistry::reserve()
 {
-    const auto free = std::find(deskUsed_.begin(), deskUsed_.end(), false);
-    if (free == deskUsed_.end()) {
+    int best = -1;
+    std::ptrdiff_t bestFree = 0;
+    for (int s = 0; s < servers_; ++s) {
+        const auto first = deskUsed_.begin() + static_cast<std::ptrdiff_t>(s) * desks_;
+        const std::ptrdiff_t free = std::count(first, first + desks_, false);
+        if (free > bestFree) {
+            best = s;
+            bestFree = free;
+        }
+    }
+    if (best < 0) {
         return std::nullopt;
     }
+    const auto first = deskUsed_.begin() + static_cast<std::ptrdiff_t>(best) * desks_;
     PrivateRoom r;
-    r.desk = static_cast<std::uint8_t>(free - deskUsed_.begin());
+    r.server = static_cast<std::uint8_t>(best);
+    r.desk = static_cast<std::uint8_t>(std::find(first, first + desks_, false) - first);
     std::uniform_int_distribution<std::uint32_t> digits(limits::kMinRoomNumber, limits::kMaxRoomNumber);
     do {
         r.number = digits(rng_);
@@ -28,8 +40,8 @@ std::optional<PrivateRoom> PrivateRoomRegistry::reserve()
 
 void PrivateRoomRegistry::add(const PrivateRoom& room)
 {
-    if (room.desk < deskUsed_.size()) {
-        deskUsed_[room.desk] = true;
+    if (room.desk < desks_ && slot(room) < deskUsed_.size()) {
+        deskUsed_[slot(room)] = true;
     }
     rooms_[room.id] = room;
 }
@@ -40,8 +52,8 @@ void PrivateRoomRegistry::remove(std::uint32_t id)
     if (it == rooms_.end()) {
         return;
     }
-    if (it->second.desk < deskUsed_.size()) {
-        deskUsed_[it->second.desk] = false;
+    if (it->second.desk < desks_ && slot(it->second) < deskUsed_.size()) {
+        deskUsed_[slot(it->second)] = false;
     }
     rooms_.erase(it);
 }
@@ -62,10 +74,10 @@ PrivateRoom* PrivateRoomRegistry::byNumber(std::uint32_t number)
     return nullptr;
 }
 
-PrivateRoom* PrivateRoomRegistry::byDesk(std::uint8_t desk)
+PrivateRoom* PrivateRoomRegistry::byDesk(std::uint8_t desk, std::uint8_t server)
 {
     for (auto& [id, r] : rooms_) {
-        if (r.desk == desk) {
+        if (r.desk == desk && r.server == server) {
             return &r;
         }
     }

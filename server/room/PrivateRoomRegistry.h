@@ -28,7 +28,8 @@ struct PrivateRoom
     int gameSet = 0;                       // 0x10 = 连中 scoring, 0x01 = 强制胡牌
     int cardCost = 0;                      // room cards the owner pays when the first round begins
     std::uint32_t roomKey = 0;             // echoed by every dissolve vote
-    std::uint8_t desk = 0;                 // its desk on the private-room server
+    std::uint8_t server = 0;               // its private-room server (0: the first)
+    std::uint8_t desk = 0;                 // its desk on that private-room server
     bool started = false;                  // a round has begun
     std::array<std::int32_t, 4> members{}; // the user of each seat, 0 = free
     // The users the web API has named this room to (its owner, and whoever typed its number): only they, and its
@@ -46,16 +47,18 @@ struct PrivateRoom
 class PrivateRoomRegistry
 {
 public:
-    PrivateRoomRegistry(int desks, std::uint64_t seed);
+    // `desks` on each of `servers` private-room servers.
+    PrivateRoomRegistry(int desks, std::uint64_t seed, int servers = 1);
 
-    // Reserves a desk and a number; nothing when every desk is taken. The caller sets the rest and calls add().
+    // Reserves a desk and a number; nothing when every desk is taken. The desk is on the server with the most free
+    // desks (the first of those), so that the rooms spread over the servers. The caller sets the rest and calls add().
     std::optional<PrivateRoom> reserve();
     void add(const PrivateRoom& room);
     void remove(std::uint32_t id);
 
     PrivateRoom* byId(std::uint32_t id);
     PrivateRoom* byNumber(std::uint32_t number);
-    PrivateRoom* byDesk(std::uint8_t desk);
+    PrivateRoom* byDesk(std::uint8_t desk, std::uint8_t server = 0);
     // The room in which the user holds a seat.
     PrivateRoom* ofMember(std::int32_t user);
     // A room of this owner in which no round has begun yet.
@@ -64,10 +67,16 @@ public:
     std::size_t size() const { return rooms_.size(); }
 
 private:
+    std::size_t slot(const PrivateRoom& room) const
+    {
+        return room.server * static_cast<std::size_t>(desks_) + room.desk;
+    }
+
     int desks_;
+    int servers_;
     std::mt19937_64 rng_;
     std::map<std::uint32_t, PrivateRoom> rooms_; // by id
-    std::vector<bool> deskUsed_;
+    std::vector<bool> deskUsed_;                 // server by server, desk by desk
 };
 
 } // namespace velmora::server

@@ -60,9 +60,11 @@ QM::tagUserInfoStruct recordOf(const Account& a, std::uint32_t ipv4)
 
 } // namespace
 
-RoomServer::RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSettings settings, int port)
-    : context_(context), kind_(kind), roomId_(roomId), settings_(std::move(settings)), access_(settings_),
-      wantedPort_(port), name_(kind == Kind::Private ? std::string("private room") : "room " + std::to_string(roomId)),
+RoomServer::RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSettings settings, int port,
+                       std::uint8_t privateIndex)
+    : context_(context), kind_(kind), roomId_(roomId), privateIndex_(privateIndex), settings_(std::move(settings)),
+      access_(settings_), wantedPort_(port),
+      name_(kind == Kind::Private ? std::string("private room") : "room " + std::to_string(roomId)),
       service_(context.io, context.timers, *this, CheckRule::Room,
                TcpService::Keys{context.config.handshakeKey, context.config.checkDivisor}, name_, context.nextSeed(),
                context.serviceOptions(), &context.connections, &context.logs),
@@ -848,7 +850,7 @@ void RoomServer::onEnterPrivateRoom(const Incoming& in)
     }
     PrivateRoom* room = context_.privateRooms.byId(request.dwRoomID);
     // Only whom the web API named the room to (after its number) enters it: its id alone admits nobody.
-    if (room == nullptr || room->desk >= desks_.size() || !room->mayEnter(u.id)) {
+    if (room == nullptr || room->server != privateIndex_ || room->desk >= desks_.size() || !room->mayEnter(u.id)) {
         sitError(link, kSitNotAllowed);
         return;
     }

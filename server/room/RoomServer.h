@@ -57,7 +57,9 @@ public:
         Private,
     };
 
-    RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSettings settings, int port);
+    // privateIndex: which private-room server this one is (Kind::Private; the rooms the registry puts on it).
+    RoomServer(ServerContext& context, Kind kind, std::uint32_t roomId, RoomSettings settings, int port,
+               std::uint8_t privateIndex = 0);
     ~RoomServer() override;
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
@@ -199,6 +201,7 @@ private:
     ServerContext& context_;
     Kind kind_;
     std::uint32_t roomId_;
+    std::uint8_t privateIndex_;
     RoomSettings settings_;
     DeskAccess access_;
     int wantedPort_;

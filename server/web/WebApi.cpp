@@ -91,8 +91,8 @@ WebApi::Response refused(const char* message)
 
 } // namespace
 
-WebApi::WebApi(ServerContext& context, RoomServer* privateServer)
-    : context_(context), privateServer_(privateServer), lobby_(std::make_unique<LobbyWeb>(context))
+WebApi::WebApi(ServerContext& context, std::vector<RoomServer*> privateServers)
+    : context_(context), privateServers_(std::move(privateServers)), lobby_(std::make_unique<LobbyWeb>(context))
 {}
 
 WebApi::~WebApi() = default;
@@ -328,11 +328,11 @@ WebApi::Response WebApi::isUserInRoom(const Request& r)
     if (uid == 0) {
         return refused("用户未登录");
     }
-    const PrivateRoom* room = privateServer_ != nullptr ? context_.privateRooms.ofMember(uid) : nullptr;
-    if (room == nullptr) {
+    const PrivateRoom* room = !privateServers_.empty() ? context_.privateRooms.ofMember(uid) : nullptr;
+    if (room == nullptr || serverOf(*room) == nullptr) {
         return refused("不在房间中");
     }
-    return json([&](Writer& w) { privateRoomFields(w, *room, *privateServer_, context_.config); });
+    return json([&](Writer& w) { privateRoomFields(w, *room, *serverOf(*room), context_.config); });
 }
 
 WebApi::Response WebApi::openRoom(const Request& r)
@@ -341,7 +341,7 @@ WebApi::Response WebApi::openRoom(const Request& r)
     if (uid == 0) {
         return refused("用户未登录");
     }
-    if (privateServer_ == nullptr) {
+    if (privateServers_.empty()) {
         return refused("没有房间服务器");
     }
     const std::optional<long long> nameId = number(r, "nameId");
@@ -369,7 +369,7 @@ WebApi::Response WebApi::openRoom(const Request& r)
             std::any_of(old->members.begin(), old->members.end(), [](std::int32_t m) { return m != 0; });
         if (entered) {
             old->admitted.insert(uid);
-            return json([&](Writer& w) { privateRoomFields(w, *old, *privateServer_, context_.config); });
+            return json([&](Writer& w) { privateRoomFields(w, *old, *serverOf(*old), context_.config); });
         }
         // Never entered, never played: nothing of it is worth keeping.
         context_.timers.cancel(&old->idleTimer);
@@ -383,7 +383,7 @@ WebApi::Response WebApi::openRoom(const Request& r)
         return refused("房卡不足");
     }
     std::optional<PrivateRoom> room = context_.privateRooms.reserve();
-    if (!room) {
+    if (!room || serverOf(*room) == nullptr) {
         return refused("房间已满，请稍后再试");
     }
     room->owner = uid;
@@ -420,7 +420,7 @@ WebApi::Response WebApi::openRoom(const Request& r)
         QM::QMLog::logInfo("web: private room %u opened by %d for %d rounds%s", room->id, uid, room->rounds,
                            LogLimiter::moreText(more).c_str());
     }
-    return json([&](Writer& w) { privateRoomFields(w, *room, *privateServer_, context_.config); });
+    return json([&](Writer& w) { privateRoomFields(w, *room, *serverOf(*room), context_.config); });
 }
 
 WebApi::Response WebApi::enterRoom(const Request& r)
@@ -438,10 +438,10 @@ WebApi::Response WebApi::enterRoom(const Request& r)
         return refused("请稍后再试");
     }
     const std::optional<long long> typed = number(r, "password");
-    PrivateRoom* room = typed && *typed > 0 && *typed <= UINT32_MAX && privateServer_ != nullptr
+    PrivateRoom* room = typed && *typed > 0 && *typed <= UINT32_MAX && !privateServers_.empty()
                             ? context_.privateRooms.byNumber(static_cast<std::uint32_t>(*typed))
                             : nullptr;
-    if (room == nullptr) {
+    if (room == nullptr || serverOf(*room) == nullptr) {
         guesses.failed(uid, r.remoteAddress, now);
         logLimited("wrong private-room number", uid, r.remoteAddress);
         return refused("房间不存在");
@@ -456,7 +456,12 @@ WebApi::Response WebApi::enterRoom(const Request& r)
         return refused("房间人数已满");
     }
     room->admitted.insert(uid); // the number was right: the room server lets this player in
-    return json([&](Writer& w) { privateRoomFields(w, *room, *privateServer_, context_.config); });
+    return json([&](Writer& w) { privateRoomFields(w, *room, *serverOf(*room), context_.config); });
+}
+
+const RoomServer* WebApi::serverOf(const PrivateRoom& room) const
+{
+    return room.server < privateServers_.size() ? privateServers_[room.server] : nullptr;
 }
 
 } // namespace velmora::server

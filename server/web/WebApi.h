@@ -33,6 +33,7 @@
 namespace velmora::server {
 
 class LobbyWeb;
+struct PrivateRoom;
 class RoomServer;
 class WebService;
 
@@ -56,7 +57,9 @@ public:
         std::string contentType = "application/json; charset=utf-8";
     };
 
-    WebApi(ServerContext& context, RoomServer* privateServer);
+    // privateServers: the private-room servers, in the order of the registry's server numbers (none: no private
+    // rooms are opened).
+    WebApi(ServerContext& context, std::vector<RoomServer*> privateServers);
     ~WebApi();
 
     // "http://host:port" of the web server (the addresses of head pictures and packages), once it listens.
@@ -89,7 +92,10 @@ private:
     void logLimited(const char* what, std::int32_t account, const std::string& address);
 
     ServerContext& context_;
-    RoomServer* privateServer_;
+    // The server a private room plays on (null for a room the registry put on a server that is not here).
+    const RoomServer* serverOf(const PrivateRoom& room) const;
+
+    std::vector<RoomServer*> privateServers_;
     std::unique_ptr<LobbyWeb> lobby_;
     std::vector<WebService*> services_;
 };

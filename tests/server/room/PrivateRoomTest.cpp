@@ -332,6 +332,71 @@ TEST_F(PrivateRoomTest, AFullRoomOrAnUnknownNumberIsRefused)
 namespace velmora::server::test {
 namespace {
 
+class SeveralPrivateServersTest : public PrivateRoomTest
+{
+protected:
+    void configure(ServerConfig& c) override
+    {
+        PrivateRoomTest::configure(c);
+        c.privateServers = 2;
+        c.privateDesks = 1;
+    }
+
+    // Logs the player into the private-room server on `port` and asks to enter the room `id` there.
+    std::optional<Message> enterOn(Player& p, int port, std::uint32_t id)
+    {
+        p.room = roomClient(port);
+        QM::MSG_GR_S_RoomLogon r{};
+        r.uNameID = 10100104;
+        r.dwUserID = p.id;
+        QM::setRecordText(r.szMD5Pass, p.digest);
+        p.room->sendRecord(100, 5, r);
+        EXPECT_TRUE(p.room->waitFor(100, 4));
+        QM::MSG_GR_S_EnterOpenRoom enter{};
+        enter.dwRoomID = id;
+        p.room->sendRecord(121, 4, enter);
+        std::vector<Message> seen;
+        const std::optional<Message> sitError = p.room->waitFor(102, 8, std::chrono::milliseconds(300), &seen);
+        for (const Message& m : seen) {
+            if (m.is(121, 4)) {
+                return m;
+            }
+        }
+        return sitError;
+    }
+};
+
+TEST_F(SeveralPrivateServersTest, RoomsSpreadOverTheServersAndAreEnteredOnTheirOwnOnly)
+{
+    const std::vector<int>& ports = server_->ports().privateRooms;
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(server_->ports().privateRoom, ports[0]);
+    WebTestClient w = web();
+    Player first = makePlayer("first");
+    Player second = makePlayer("second");
+    Player third = makePlayer("third");
+    const WebAnswer a = w.openRoom(first.id, 1, 0);
+    const WebAnswer b = w.openRoom(second.id, 1, 0);
+    ASSERT_EQ(a.text("rs"), "1");
+    ASSERT_EQ(b.text("rs"), "1");
+    EXPECT_EQ(a.text("RoomID"), "100");
+    EXPECT_EQ(a.text("SocketPort"), std::to_string(ports[0]));
+    EXPECT_EQ(b.text("RoomID"), "101");
+    EXPECT_EQ(b.text("SocketPort"), std::to_string(ports[1]));
+    EXPECT_EQ(w.openRoom(third.id, 1, 0).text("rs"), "0") << "one desk on each server: both are taken";
+
+    // The second room is played on the second server: the first one refuses it, the second seats its owner.
+    const auto id = static_cast<std::uint32_t>(std::stoul(b.text("ID")));
+    const std::optional<Message> refused = enterOn(second, ports[0], id);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->is(102, 8));
+    EXPECT_EQ(refused->handleCode(), 61u);
+    const std::optional<Message> record = enterOn(second, ports[1], id);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_TRUE(record->is(121, 4));
+    EXPECT_EQ(record->handleCode(), 1u);
+}
+
 class IdlePrivateRoomTest : public PrivateRoomTest
 {
 protected:
