@@ -2,12 +2,15 @@
 // report: rounds per second, the delay from a bot's move to the next table message (p50, p99, max), the server's
 // CPU and memory (from /proc), errors and lost games. Not a test: figures go to standard output.
 //
-//   velmora-load-run --server PATH (--bot PATH | --in-process) --bots N [--seconds S] [--option 1|2] [--rounds R]
-//                    [--frame-rate F] [--logs DIR] [--attacker PATH [--warmup S] [--phase-seconds S]]
+//   velmora-load-run --server PATH (--bot PATH | --in-process [--driver-threads T]) --bots N [--seconds S]
+//                    [--option 1|2] [--rounds R] [--frame-rate F] [--logs DIR]
+//                    [--attacker PATH [--warmup S] [--phase-seconds S]]
 //
 // The bots run as velmora-bot processes (--bot), or as clients in this process on one thread (--in-process:
 // LoadSwarm, the same bot on the same client core, each client in a context of its own), which reaches thousands of
-// connections and adds the driver's own CPU and memory per client to the report. The soak needs the processes.
+// connections and adds the driver's own CPU and memory per client to the report; --driver-threads spreads the tables
+// over several such threads, for a server that plays more rounds than one driver thread can. The soak needs the
+// processes.
 //
 // The soak (--attacker): after the warm-up the attacker (velmora-attack) runs each flood in turn from its own
 // loopback address until the time is up, while the bots play on. The server then keeps its limits per address (the
@@ -94,6 +97,7 @@ struct Options
     int warmup = 60;      // seconds before the attacker starts
     int phaseSeconds = 20;
     bool inProcess = false; // the bots as clients in this process (LoadSwarm)
+    int driverThreads = 1;  // in-process: the threads the tables spread over
 };
 
 // ---- Children ---------------------------------------------------------------------------------------------------
@@ -689,7 +693,12 @@ int LoadRun::run()
     std::printf("load run: %d bots (%d connections to the server) at %d tables, %d s of new rooms, %.1f s in all\n",
                 options_.bots, connections, tableCount, options_.seconds, elapsed);
     std::printf("  bots: %s; frame rate %d/s; private rooms of option %d with %d rounds\n",
-                options_.inProcess ? "clients in this process, one thread" : "one velmora-bot process each",
+                options_.inProcess
+                    ? (options_.driverThreads == 1
+                           ? std::string("clients in this process, one thread")
+                           : "clients in this process, " + std::to_string(options_.driverThreads) + " driver threads")
+                          .c_str()
+                    : "one velmora-bot process each",
                 options_.frameRate, options_.option, options_.rounds);
     std::printf("  open files: soft limit %llu, raised to the hard limit %llu for the run\n",
                 static_cast<unsigned long long>(filesBefore), static_cast<unsigned long long>(limit.rlim_cur));
@@ -781,6 +790,7 @@ velmora::bot::LoadSwarmResult LoadRun::runInProcess(int tableCount, long long& p
     o.seconds = options_.seconds;
     o.option = options_.option;
     o.frameRate = options_.frameRate;
+    o.threads = options_.driverThreads;
     o.timeoutSeconds = kBotTimeoutSeconds;
     o.finishLimit = kFinishLimit;
     o.workFolder = work_.string();
@@ -904,13 +914,16 @@ std::optional<Options> parse(int argc, char** argv)
             o.phaseSeconds = std::atoi(v.c_str());
         } else if (a == "--in-process") {
             o.inProcess = true;
+        } else if (a == "--driver-threads" && next(v)) {
+            o.driverThreads = std::atoi(v.c_str());
         } else {
             return std::nullopt;
         }
     }
-    if (o.server.empty() || (o.bot.empty() && !o.inProcess) || (o.inProcess && !o.attacker.empty()) || o.seconds < 1 ||
-        o.seconds > 3600 || (o.option != 1 && o.option != 2) || o.frameRate < 10 || o.frameRate > 1000 ||
-        o.rounds < 1 || o.rounds > 255 || o.warmup < 0 || o.phaseSeconds < 1) {
+    if (o.server.empty() || (o.bot.empty() && !o.inProcess) || (o.inProcess && !o.attacker.empty()) ||
+        o.driverThreads < 1 || o.driverThreads > 64 || o.seconds < 1 || o.seconds > 3600 ||
+        (o.option != 1 && o.option != 2) || o.frameRate < 10 || o.frameRate > 1000 || o.rounds < 1 || o.rounds > 255 ||
+        o.warmup < 0 || o.phaseSeconds < 1) {
         return std::nullopt;
     }
     return o;
@@ -925,9 +938,9 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onStop);
     const auto options = parse(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: velmora-load-run --server PATH (--bot PATH | --in-process) --bots N [--seconds S] "
-                             "[--option 1|2] [--rounds R] [--frame-rate F] [--logs DIR] [--attacker PATH [--warmup S] "
-                             "[--phase-seconds S]]\n");
+        std::fprintf(stderr, "usage: velmora-load-run --server PATH (--bot PATH | --in-process [--driver-threads T]) "
+                             "--bots N [--seconds S] [--option 1|2] [--rounds R] [--frame-rate F] [--logs DIR] "
+                             "[--attacker PATH [--warmup S] [--phase-seconds S]]\n");
         return 2;
     }
     return LoadRun(*options).run();

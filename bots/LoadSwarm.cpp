@@ -8,6 +8,7 @@
 #include "common/config/QMSettings.h"
 #include "engine/ClientContext.h"
 #include "engine/FrameLoop.h"
+#include "engine/HttpClient.h"
 #include "host/desktop/QMDesktopChannel.h"
 #include "network/QMSocketMessage.h"
 #include "network/QMSocketPoller.h"
@@ -24,6 +25,9 @@
 #include <fstream>
 #include <queue>
 #include <random>
+#include <thread>
+#include <atomic>
+#include <mutex>
 
 // Index: process set-up; seats (one client each) and their reports; tables and rooms; frames; the run.
 
@@ -137,7 +141,6 @@ struct Table
     std::optional<int> number; // the running room's number
     bool running = false;
     bool entering = false; // not all four seated yet
-    bool joinersDue = false;
 };
 
 // What a seat's client reports, counted instead of written.
@@ -201,35 +204,78 @@ struct Due
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------------
-// The swarm
+// The swarm: one shard per driver thread, and what the shards share
 // ---------------------------------------------------------------------------------------------------------------------
 
-struct LoadSwarm::Impl
-{
-    explicit Impl(LoadSwarmOptions o) : options(std::move(o)) {}
+namespace {
 
-    LoadSwarmOptions options;
+// What the driver threads share: the clock, the memory figures, and the first table's measurement.
+struct Common
+{
+    explicit Common(const LoadSwarmOptions& o) : options(o) {}
+
+    const LoadSwarmOptions& options;
+    Clock::time_point origin;
+    Clock::time_point deadline;
+    Clock::duration interval{};
+    std::atomic<bool> firstTableMeasured{false};
+    std::atomic<int> clientsAlive{0};
+    std::mutex memoryMutex; // the figures below
+    int clientsMost = 0;
+    long long rssAtMostKb = 0;
+    long long rssFirstTableKb = 0;
+
+    void clientMade()
+    {
+        const int alive = clientsAlive.fetch_add(1, std::memory_order_relaxed) + 1;
+        std::lock_guard lock(memoryMutex);
+        if (alive > clientsMost) {
+            // Each new most: the memory that many clients take (read before the clients of later rooms reuse what
+            // earlier ones left).
+            clientsMost = alive;
+            rssAtMostKb = residentKb();
+        }
+    }
+    void clientGone() { clientsAlive.fetch_sub(1, std::memory_order_relaxed); }
+    void measureFirstTable()
+    {
+        if (!firstTableMeasured.exchange(true)) {
+            std::lock_guard lock(memoryMutex);
+            rssFirstTableKb = residentKb();
+        }
+    }
+};
+
+} // namespace
+
+// One driver thread's tables, with their poller, HTTP client and the loop its HTTP client delivers on.
+struct LoadSwarm::Shard
+{
+    explicit Shard(Common& c) : common(c), options(c.options), http(httpLoop) { httpLoop.setFrameInterval(0.001); }
+
+    Common& common;
+    const LoadSwarmOptions& options;
     QM::QMSocketPoller poller;
-    std::vector<std::unique_ptr<Table>> tables;
-    std::deque<Table*> waiting; // tables whose next room has not started yet
+    engine::FrameLoop httpLoop; // the HTTP answers arrive here; each runs in its client's context
+    engine::HttpClient http;
+    std::vector<Table*> tables;
+    std::deque<Table*> waiting;  // tables whose next room has not started yet
+    std::vector<Table*> joiners; // tables whose room number came: their three other seats start
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due;
     LoadSwarmResult result;
-    Clock::time_point origin;
-    Clock::duration interval{};
     bool deadlinePassed = false;
-    bool firstTableMeasured = false;
-    int clientsAlive = 0;
     int entering = 0;
+    int running = 0;
 
     // ---- Frames ---------------------------------------------------------------------------------------------
     Clock::time_point tickAtOrAfter(const Seat& seat, Clock::time_point at) const
     {
-        const Clock::time_point base = origin + seat.phase;
+        const Clock::time_point base = common.origin + seat.phase;
         if (at <= base) {
             return base;
         }
-        const auto steps = (at - base + interval - Clock::duration(1)) / interval;
-        return base + steps * interval;
+        const auto steps = (at - base + common.interval - Clock::duration(1)) / common.interval;
+        return base + steps * common.interval;
     }
     Clock::time_point nextTick(const Seat& seat, Clock::time_point now) const
     {
@@ -296,6 +342,7 @@ struct LoadSwarm::Impl
         seat.started = true;
         seat.context = std::make_unique<engine::ClientContext>();
         seat.context->provide<QM::QMSocketPoller>(&poller);
+        seat.context->provide<engine::HttpClient>(&http);
         seat.context->provide<Seat>(&seat);
         engine::ClientContext::Scope scope(*seat.context);
         // The seat's guest identity lives in its own data folder, as a bot process's does.
@@ -306,7 +353,7 @@ struct LoadSwarm::Impl
         seat.loop = &engine::FrameLoop::shared();
         seat.loop->setFrameInterval(1.0 / static_cast<double>(options.frameRate));
         seat.report = std::make_unique<SeatReport>(
-            seat, result.latencies, [this](Seat& s) { s.table->joinersDue = true; },
+            seat, result.latencies, [this](Seat& s) { joiners.push_back(s.table); },
             [this](Seat& s) { seatedOne(*s.table); });
         BotOptions bot;
         bot.account = BotOptions::Account::Guest;
@@ -323,13 +370,7 @@ struct LoadSwarm::Impl
             },
             static_cast<float>(limit));
         client->start();
-        ++clientsAlive;
-        if (clientsAlive > result.clientsMost) {
-            // Each new most: the memory that many clients take (read before the clients of later rooms reuse what
-            // earlier ones left).
-            result.clientsMost = clientsAlive;
-            result.rssAtMostKb = residentKb();
-        }
+        common.clientMade();
         queue(seat, nextTick(seat, Clock::now()));
     }
     // The client has ended: it goes, with its context (sessions, connections, frame loop).
@@ -347,7 +388,7 @@ struct LoadSwarm::Impl
         seat.loop = nullptr;
         seat.queuedAt = Clock::time_point::max();
         ++seat.generation;
-        --clientsAlive;
+        common.clientGone();
         settle(*seat.table);
     }
     // Ends a client from outside (a signal, the finish limit); it goes at its next frame.
@@ -369,7 +410,7 @@ struct LoadSwarm::Impl
         table.number.reset();
         table.running = true;
         table.entering = true;
-        table.joinersDue = false;
+        ++running;
         ++entering;
         ++result.roomsStarted;
         for (Seat& seat : table.seats) {
@@ -389,14 +430,9 @@ struct LoadSwarm::Impl
         }
         table.entering = false;
         --entering;
-        if (table.index == 0 && !firstTableMeasured) {
-            measureFirstTable();
+        if (table.index == 0) {
+            common.measureFirstTable();
         }
-    }
-    void measureFirstTable()
-    {
-        firstTableMeasured = true;
-        result.rssFirstTableKb = residentKb();
     }
     // A room whose started clients have all ended: counted, and the table waits for its next one.
     void settle(Table& table)
@@ -415,16 +451,18 @@ struct LoadSwarm::Impl
                 }
             }
         }
-        if (!creatorFailed && (started < 4 || table.joinersDue)) {
+        const bool joinersDue = std::find(joiners.begin(), joiners.end(), &table) != joiners.end();
+        if (!creatorFailed && (started < 4 || joinersDue)) {
             return;
         }
         table.running = false;
+        --running;
         if (table.entering) {
             table.entering = false;
             --entering;
         }
-        if (table.index == 0 && !firstTableMeasured) {
-            measureFirstTable();
+        if (table.index == 0) {
+            common.measureFirstTable();
         }
         bool allFinished = started == 4;
         for (const Seat& seat : table.seats) {
@@ -453,35 +491,32 @@ struct LoadSwarm::Impl
     }
     void startWaitingRooms()
     {
+        // The first table alone, until its four clients are seated (the first four clients' memory).
+        const bool measured = common.firstTableMeasured.load();
         while (!waiting.empty() && !deadlinePassed && entering < kMaxEnteringTables &&
-               (firstTableMeasured || waiting.front()->index == 0)) {
+               (measured || waiting.front()->index == 0)) {
             Table* table = waiting.front();
             waiting.pop_front();
             startRoom(*table);
-            if (!firstTableMeasured) {
-                return; // the first table alone, until its four clients are seated
+            if (!measured) {
+                return;
             }
         }
     }
     void startJoiners()
     {
-        for (auto& table : tables) {
-            if (!table->joinersDue) {
-                continue;
-            }
-            table->joinersDue = false;
+        // Taken out first: a start may end in an error and settle its table at once.
+        std::vector<Table*> now;
+        now.swap(joiners);
+        for (Table* table : now) {
             for (int seat = 1; seat < 4; ++seat) {
                 startSeat(table->seats[static_cast<std::size_t>(seat)], BotOptions::Target::Join, *table->number);
             }
         }
     }
-    bool anyRunning() const
-    {
-        return std::any_of(tables.begin(), tables.end(), [](const auto& t) { return t->running; });
-    }
     void forEachClient(const std::function<void(Seat&)>& each)
     {
-        for (auto& table : tables) {
+        for (Table* table : tables) {
             for (Seat& seat : table->seats) {
                 if (seat.client) {
                     each(seat);
@@ -489,26 +524,111 @@ struct LoadSwarm::Impl
             }
         }
     }
+
+    // ---- The loop -------------------------------------------------------------------------------------------
+    // Plays until the time is up and this shard's rooms have ended; `sample` (optional) about once a second.
+    void run(const std::function<void()>& sample)
+    {
+        const double cpuStart = threadCpuSeconds();
+        auto nextSample = common.origin;
+        std::vector<Seat*> arrived;
+        for (;;) {
+            auto now = Clock::now();
+            if (options.stopFlag != nullptr && *options.stopFlag != 0 && !result.interrupted) {
+                result.interrupted = true;
+                deadlinePassed = true;
+                forEachClient([this](Seat& seat) { stopSeat(seat, "stopped by signal", kExitSignal); });
+            }
+            if (!deadlinePassed && now >= common.deadline) {
+                deadlinePassed = true;
+            }
+            if (deadlinePassed && now >= common.deadline + options.finishLimit) {
+                forEachClient([this](Seat& seat) { stopSeat(seat, "still playing at the finish limit", 1); });
+            }
+            startWaitingRooms();
+            ++result.turns;
+            while (!due.empty() && due.top().at <= now + kFrameSlack) {
+                const Due entry = due.top();
+                due.pop();
+                if (entry.generation == entry.seat->generation) {
+                    runFrame(*entry.seat, entry.at);
+                }
+            }
+            startJoiners();
+            // The web answers (each runs in its client's context; the client is entering, so its next frame comes
+            // at its rate anyway).
+            if (httpLoop.hasPendingWork()) {
+                httpLoop.runFrame();
+            }
+            now = Clock::now();
+            if (sample && now >= nextSample) {
+                nextSample = now + 1s;
+                sample();
+            }
+            if (deadlinePassed && running == 0) {
+                break;
+            }
+            auto wait = std::chrono::duration_cast<std::chrono::microseconds>(kLongestWait);
+            if (!due.empty()) {
+                const auto untilDue =
+                    std::chrono::duration_cast<std::chrono::microseconds>(due.top().at - kFrameSlack - now);
+                wait = std::clamp(untilDue, std::chrono::microseconds(0), wait);
+            }
+            if (httpLoop.hasPendingWork() || !joiners.empty()) {
+                wait = std::chrono::microseconds(0);
+            }
+            poller.poll(wait);
+            // Seats first, frames after: a frame may end its client, whose connections are in the list.
+            arrived.clear();
+            for (QM::QMSocketThread* connection : poller.ready()) {
+                if (engine::ClientContext* context = connection->clientContext()) {
+                    if (Seat* seat = context->find<Seat>()) {
+                        arrived.push_back(seat);
+                    }
+                }
+            }
+            for (Seat* seat : arrived) {
+                dataArrived(*seat);
+            }
+        }
+        result.cpuSeconds = threadCpuSeconds() - cpuStart;
+    }
+};
+
+struct LoadSwarm::Impl
+{
+    explicit Impl(LoadSwarmOptions o) : options(std::move(o)), common(options) {}
+
+    LoadSwarmOptions options;
+    Common common;
+    std::vector<std::unique_ptr<Table>> tables;
+    std::vector<std::unique_ptr<Shard>> shards;
 };
 
 LoadSwarm::LoadSwarm(LoadSwarmOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 LoadSwarm::~LoadSwarm()
 {
-    // Clients still alive (an early return) go before the poller.
-    impl_->forEachClient([this](Seat& seat) { impl_->endSeat(seat); });
+    // Clients still alive (an early return) go before their shard's poller.
+    for (auto& shard : impl_->shards) {
+        shard->forEachClient([&shard](Seat& seat) { shard->endSeat(seat); });
+    }
 }
 
 LoadSwarmResult LoadSwarm::run(const std::function<void()>& sample)
 {
     Impl& m = *impl_;
     const LoadSwarmOptions& o = m.options;
-    m.interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.frameRate));
+    m.common.interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.frameRate));
     // Every connection may keep records waiting until its client's next frame.
     QM::QMSocketMessage::raisePoolMaximum(1024 + static_cast<std::size_t>(o.tables) * 8 * kPoolRecordsPerConnection);
 
+    const int threads = std::clamp(o.threads, 1, std::max(1, o.tables));
+    for (int i = 0; i < threads; ++i) {
+        m.shards.push_back(std::make_unique<Shard>(m.common));
+    }
     std::mt19937_64 random(std::random_device{}());
-    std::uniform_int_distribution<Clock::rep> phase(0, m.interval.count() - 1);
+    std::uniform_int_distribution<Clock::rep> phase(0, m.common.interval.count() - 1);
     for (int t = 0; t < o.tables; ++t) {
         auto table = std::make_unique<Table>();
         table->index = t;
@@ -521,83 +641,60 @@ LoadSwarmResult LoadSwarm::run(const std::function<void()>& sample)
                 std::filesystem::path(o.workFolder) / "seats" / ("t" + std::to_string(t) + "s" + std::to_string(s));
             std::filesystem::create_directories(seat.dataFolder);
         }
-        m.waiting.push_back(table.get());
+        Shard& shard = *m.shards[static_cast<std::size_t>(t % threads)];
+        shard.tables.push_back(table.get());
+        shard.waiting.push_back(table.get());
         m.tables.push_back(std::move(table));
     }
 
-    m.result.rssBeforeKb = residentKb();
-    const double cpuStart = threadCpuSeconds();
-    m.origin = Clock::now();
-    const auto deadline = m.origin + std::chrono::seconds(o.seconds);
-    auto nextSample = m.origin;
-    engine::FrameLoop& application = engine::FrameLoop::application();
-    std::vector<Seat*> arrived;
-    for (;;) {
-        auto now = Clock::now();
-        if (o.stopFlag != nullptr && *o.stopFlag != 0 && !m.result.interrupted) {
-            m.result.interrupted = true;
-            m.deadlinePassed = true;
-            m.forEachClient([&m](Seat& seat) { m.stopSeat(seat, "stopped by signal", kExitSignal); });
+    LoadSwarmResult total;
+    total.rssBeforeKb = residentKb();
+    m.common.origin = Clock::now();
+    m.common.deadline = m.common.origin + std::chrono::seconds(o.seconds);
+    // The first shard runs on this thread, with the samples; the others on threads of their own.
+    long long rssPeakKb = 0;
+    auto sampleHere = [&sample, &rssPeakKb] {
+        rssPeakKb = std::max(rssPeakKb, residentKb());
+        if (sample) {
+            sample();
         }
-        if (!m.deadlinePassed && now >= deadline) {
-            m.deadlinePassed = true;
-        }
-        if (m.deadlinePassed && now >= deadline + o.finishLimit) {
-            m.forEachClient([&m](Seat& seat) { m.stopSeat(seat, "still playing at the finish limit", 1); });
-        }
-        m.startWaitingRooms();
-        ++m.result.turns;
-        while (!m.due.empty() && m.due.top().at <= now + kFrameSlack) {
-            const Due entry = m.due.top();
-            m.due.pop();
-            if (entry.generation == entry.seat->generation) {
-                m.runFrame(*entry.seat, entry.at);
-            }
-        }
-        m.startJoiners();
-        // The web answers: the shared HTTP worker delivers them on the application's loop, each in its client's
-        // context (the client is entering, so its next frame comes at its rate anyway).
-        if (application.hasPendingWork()) {
-            application.runFrame();
-        }
-        now = Clock::now();
-        if (now >= nextSample) {
-            nextSample = now + 1s;
-            const long long rss = residentKb();
-            m.result.rssPeakKb = std::max(m.result.rssPeakKb, rss);
-            if (sample) {
-                sample();
-            }
-        }
-        if (m.deadlinePassed && !m.anyRunning()) {
-            break;
-        }
-        auto wait = std::chrono::duration_cast<std::chrono::microseconds>(kLongestWait);
-        if (!m.due.empty()) {
-            const auto untilDue =
-                std::chrono::duration_cast<std::chrono::microseconds>(m.due.top().at - kFrameSlack - now);
-            wait = std::clamp(untilDue, std::chrono::microseconds(0), wait);
-        }
-        if (application.hasPendingWork()) {
-            wait = std::chrono::microseconds(0);
-        }
-        m.poller.poll(wait);
-        // Seats first, frames after: a frame may end its client, whose connections are in the list.
-        arrived.clear();
-        for (QM::QMSocketThread* connection : m.poller.ready()) {
-            if (engine::ClientContext* context = connection->clientContext()) {
-                if (Seat* seat = context->find<Seat>()) {
-                    arrived.push_back(seat);
-                }
-            }
-        }
-        for (Seat* seat : arrived) {
-            m.dataArrived(*seat);
-        }
+    };
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < m.shards.size(); ++i) {
+        others.emplace_back([shard = m.shards[i].get()] { shard->run({}); });
     }
-    m.result.elapsedSeconds = std::chrono::duration<double>(Clock::now() - m.origin).count();
-    m.result.cpuSeconds = threadCpuSeconds() - cpuStart;
-    return m.result;
+    m.shards[0]->run(sampleHere);
+    for (std::thread& t : others) {
+        t.join();
+    }
+
+    for (const auto& shard : m.shards) {
+        const LoadSwarmResult& r = shard->result;
+        total.roomsStarted += r.roomsStarted;
+        total.roomsFinished += r.roomsFinished;
+        total.lostGames += r.lostGames;
+        total.rounds += r.rounds;
+        total.errors += r.errors;
+        total.latencies.insert(total.latencies.end(), r.latencies.begin(), r.latencies.end());
+        for (const std::string& note : r.errorNotes) {
+            if (total.errorNotes.size() < 20) {
+                total.errorNotes.push_back(note);
+            }
+        }
+        total.interrupted = total.interrupted || r.interrupted;
+        total.cpuSeconds += r.cpuSeconds;
+        total.turns += r.turns;
+        total.frames += r.frames;
+    }
+    total.elapsedSeconds = std::chrono::duration<double>(Clock::now() - m.common.origin).count();
+    total.rssPeakKb = std::max(rssPeakKb, residentKb());
+    {
+        std::lock_guard lock(m.common.memoryMutex);
+        total.rssFirstTableKb = m.common.rssFirstTableKb;
+        total.rssAtMostKb = m.common.rssAtMostKb;
+        total.clientsMost = m.common.clientsMost;
+    }
+    return total;
 }
 
 } // namespace velmora::bot

@@ -3,7 +3,11 @@
 // BotClient (the bot of velmora-bot, on the client's own sessions, table logic and card rules) in a client context
 // of its own (engine::ClientContext: its own platform and room sessions, data modules, web sender, frame loop,
 // check codes and guest identity), and one socket poller (QM::QMSocketPoller) reads every connection instead of two
-// reader threads per bot. The web calls share the client core's one HTTP worker thread.
+// reader threads per bot. The web calls go through one HTTP client (its worker thread) that the swarm provides.
+//
+// `threads` above 1 splits the tables over that many such threads (table t on thread t % threads), each with its
+// own poller, HTTP client and clients, so that the driver keeps up with a server that plays more rounds than one
+// thread can: the threads share nothing but the process's shared services (settings, log, record pool).
 //
 // Each table plays private rooms back to back, as velmora-load-run's processes do: its first seat creates one, the
 // other three join by its number, and when all four have ended the next room starts with four fresh clients (a
@@ -18,7 +22,8 @@
 // message, as velmora-bot's short waits do, so that the delay measured is the server's), when a posted step or a
 // timer falls due. A moment without work costs nothing.
 //
-// Thread safety: one thread (the caller's). Lifetime: run() returns when every room it started has ended.
+// Thread safety: run() from one thread, which is the (first) driver thread. Lifetime: run() returns when every room
+// it started has ended.
 
 #include "bots/BotOptions.h"
 
@@ -43,6 +48,7 @@ struct LoadSwarmOptions
     int seconds = 60;                                     // new rooms start until then
     int option = 1;                                       // the private rooms' rounds option
     int frameRate = 250;                                  // the clients' frames per second
+    int threads = 1;                                      // driver threads (the tables spread over them)
     int timeoutSeconds = 300;                             // each client's own limit, as velmora-bot's --timeout
     std::chrono::seconds finishLimit{120};                // rooms still running at the deadline end within this
     std::string workFolder;                               // the seats' data folders go under it
@@ -68,7 +74,7 @@ struct LoadSwarmResult
     long long rssAtMostKb = 0;
     long long rssPeakKb = 0;
     int clientsMost = 0;
-    // This thread's CPU time over the run, the turns of its loop and the client frames it ran.
+    // The driver threads' CPU time over the run, the turns of their loops and the client frames they ran.
     double cpuSeconds = 0.0;
     long long turns = 0;
     long long frames = 0;
@@ -93,6 +99,7 @@ public:
     static void prepareProcess(const LoadSwarmOptions& options);
 
 private:
+    struct Shard;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -517,6 +517,11 @@ bool HttpHandle::pending() const
 
 HttpClient& HttpClient::shared()
 {
+    if (ClientContext* client = ClientContext::current()) {
+        if (HttpClient* provided = client->find<HttpClient>()) {
+            return *provided; // the driver's own client for its clients (one per driver thread)
+        }
+    }
     // Destroyed at exit so that the worker is joined before the libraries it uses go away. One worker for every
     // client of the process: it delivers on the application's loop whatever context first asks for it.
     static HttpClient instance(FrameLoop::application());

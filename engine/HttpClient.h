@@ -120,7 +120,9 @@ public:
     using Progress = std::function<void(std::uint64_t received, std::uint64_t total)>;
 
     // The process-wide client, delivering on FrameLoop::application(): one worker for the whole process. A request
-    // sent while a client context is current (ClientContext) has its callbacks run in that context.
+    // sent while a client context is current (ClientContext) has its callbacks run in that context; a context that
+    // was given a client of its own (ClientContext::provide) gets that one instead (a load driver gives one to the
+    // clients of each of its threads, delivering on that thread's loop).
     static HttpClient& shared();
 
     // `loop` receives the completions and must outlive the client.

@@ -1,5 +1,5 @@
 // The load run's clients in one process against the reference servers in this process, on free loopback ports:
-// two tables play private rooms of three rounds on this thread, every client in its own context.
+// two tables play private rooms of three rounds on this thread (or on two), every client in its own context.
 
 #include "bots/LoadSwarm.h"
 
@@ -55,8 +55,13 @@ protected:
     LoadSwarmOptions options_;
 };
 
-TEST_F(LoadSwarmTest, TwoTablesPlayTheirRoomsToTheEndWithoutTouchingTheApplicationsSessions)
+// Driver threads: one (both tables on this thread), or two (a table each, sharing only the process's services).
+class LoadSwarmThreads : public LoadSwarmTest, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(LoadSwarmThreads, TwoTablesPlayTheirRoomsToTheEndWithoutTouchingTheApplicationsSessions)
 {
+    options_.threads = GetParam();
     LoadSwarm swarm(options_);
     const LoadSwarmResult r = swarm.run();
     for (const std::string& note : r.errorNotes) {
@@ -80,6 +85,8 @@ TEST_F(LoadSwarmTest, TwoTablesPlayTheirRoomsToTheEndWithoutTouchingTheApplicati
     EXPECT_EQ(QM::QMSocketProtocolData::PlatformCheckCode.load(), QM::QMSocketProtocolData::kNoCheckCode);
     EXPECT_EQ(QM::QMSocketProtocolData::GameCheckCode.load(), QM::QMSocketProtocolData::kNoCheckCode);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, LoadSwarmThreads, ::testing::Values(1, 2));
 
 TEST_F(LoadSwarmTest, AStopFromOutsideEndsEveryClientAtOnce)
 {
